@@ -1,0 +1,22 @@
+// The one conversion between scalar text and 64-bit integers used by
+// expressions, conditions and the numeric built-ins, plus the C-style decimal
+// reading used where a count or position is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace KIV {
+
+// Every text has a number: value = value * 10 + (c - '0') for every byte
+// (taken as signed), wrapping; one leading '-' negates.
+int64_t textToInteger(const char* text);
+inline int64_t textToInteger(const std::string& text) { return textToInteger(text.c_str()); }
+void integerToText(int64_t value, std::string& text);
+std::string integerToText(int64_t value);
+
+// Like the C library's atoi: leading white space, optional sign, digits up to
+// the first other byte; 0 without digits. Saturates outside the 32-bit range.
+int32_t cDecimalToInt32(const std::string& text);
+
+}  // namespace KIV

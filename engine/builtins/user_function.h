@@ -1,0 +1,16 @@
+// The one signature of every function a template can call by name: the
+// built-in table functions and the functions a host registers. A function
+// writes its result to the stream and returns true when it failed (the
+// interpreter then records "Error reported by function @name()").
+#pragma once
+
+#include <ostream>
+
+#include "engine/values/object.h"
+
+namespace KIV {
+
+// `parameters` is an Array whose elements are handles to the argument values.
+using UserFunction = bool (*)(std::ostream& out, Object& parameters);
+
+}  // namespace KIV

@@ -1,0 +1,101 @@
+// Template values: Object (None, Scalar, Array, Hash, Token) and ObjectRef,
+// its reference-counted handle.
+//
+// Copying a handle shares the Object; copying an Object copies one level (a
+// new container over the same shared element handles). Nothing makes a deep
+// copy. In-place changes to an Object are seen through every handle, which is
+// what the interpreter relies on for loop variables, macro arguments and the
+// symbol tables that nested parsers share.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/source/token.h"
+
+namespace KIV {
+
+// The library's own error: raised when a value is used as the wrong kind.
+class kivexception : public std::runtime_error {
+ public:
+  explicit kivexception(const std::string& message) : std::runtime_error(message) {}
+};
+
+enum class ObjectKind : int32_t { None = 0, Scalar = 1, Array = 2, Hash = 3, Token = 4 };
+
+class Object;
+class ObjectRef;
+
+using ObjectArray = std::vector<ObjectRef>;
+// std::string compares bytes as unsigned values, so keys sort in byte order.
+using ObjectHash = std::map<std::string, ObjectRef>;
+
+// A shared handle to an Object. Empty handles hold no value.
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  // Takes ownership of a newly created Object (allocated with new).
+  explicit ObjectRef(Object* adopted);
+  ObjectRef(const ObjectRef& other);
+  ObjectRef(ObjectRef&& other) noexcept;
+  ObjectRef& operator=(const ObjectRef& other);
+  ObjectRef& operator=(ObjectRef&& other) noexcept;
+  ~ObjectRef();
+
+  // A handle to a new Object holding `value` (moved in).
+  static ObjectRef make(Object value);
+
+  Object* get() const;
+  Object& operator*() const { return *get(); }
+  Object* operator->() const { return get(); }
+  explicit operator bool() const { return record_ != nullptr; }
+  bool sameAs(const ObjectRef& other) const { return record_ == other.record_; }
+  int32_t useCount() const;
+  void reset();
+
+ private:
+  struct SharedRecord;
+  void release();
+  SharedRecord* record_ = nullptr;
+};
+
+class Object {
+ public:
+  Object() = default;
+  explicit Object(ObjectKind kind);
+  Object(const std::string& text);  // NOLINT: a text is a scalar
+  Object(const char* text);         // NOLINT
+  explicit Object(const Token& token);
+  Object(const Object& other);  // one-level copy
+  Object(Object&& other) noexcept;
+  Object& operator=(const Object& other);  // one-level copy, in place
+  Object& operator=(Object&& other) noexcept;
+  Object& operator=(const std::string& text);
+  Object& operator=(const Token& token);
+  ~Object();
+
+  ObjectKind kind() const { return kind_; }
+  void reset(ObjectKind kind);
+  void clear();
+
+  // Typed access; the wrong kind raises kivexception.
+  std::string& scalar();
+  const std::string& scalar() const;
+  ObjectArray& array();
+  const ObjectArray& array() const;
+  ObjectHash& hash();
+  const ObjectHash& hash() const;
+  Token& token();
+  const Token& token() const;
+
+  bool hasKey(const std::string& key) const;
+
+ private:
+  ObjectKind kind_ = ObjectKind::None;
+  void* payload_ = nullptr;  // owned; its type follows kind_
+};
+
+}  // namespace KIV

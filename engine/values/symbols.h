@@ -1,0 +1,50 @@
+// Symbols: the table of named values a template sees.
+//
+// One root hash maps top-level names to shared values. Names given to the
+// operations may be compound (albums[0].tracks[1].title, ${name},
+// list[i + 1], a${suffix}); lookup and lookupForWrite resolve them. Names that
+// embed "${...}" and indexes that are not plain digits are worked out by
+// rendering a small text through the interpreter, which sits above this layer:
+// the interpreter hands that renderer down as a plain function pointer.
+#pragma once
+
+#include <string>
+
+#include "engine/values/object.h"
+
+namespace KIV {
+
+class Symbols;
+
+// Renders `text` as a template over a copy of `table`'s top-level names into
+// `output`; returns true when the render recorded messages.
+using TemplateRenderer = bool (*)(const std::string& text, Symbols& table, std::string& output);
+
+class Symbols {
+ public:
+  explicit Symbols(bool withPredefined = true);
+
+  // Every result flag is true on failure.
+  bool getText(const std::string& name, std::string& out);
+  bool set(const std::string& name, const std::string& text);
+  bool push(const std::string& name, const Object& value);
+  bool isEmpty(const std::string& name);
+  bool unset(const std::string& name);
+  // Shares every top-level entry of `other` (values are not duplicated).
+  void copyFrom(const Symbols& other);
+
+  bool lookup(const std::string& name, ObjectRef& result);
+  bool lookupForWrite(const std::string& name, ObjectRef& result);
+
+  Object& root() { return root_; }
+  const Object& root() const { return root_; }
+
+  void setRenderer(TemplateRenderer renderer) { renderer_ = renderer; }
+  TemplateRenderer renderer() const { return renderer_; }
+
+ private:
+  Object root_{ObjectKind::Hash};
+  TemplateRenderer renderer_ = nullptr;
+};
+
+}  // namespace KIV
