@@ -7,9 +7,20 @@
 
 namespace KIV {
 
+// Where a fresh generator takes its seed: the calendar time in seconds and
+// the process id, both cut to 32 bits. Kept apart so the platform calls sit
+// in one place.
+struct SeedSources {
+  uint32_t seconds;
+  uint32_t processId;
+};
+SeedSources currentSeedSources();
+
 class RandomGenerator {
  public:
+  // The next number; the first call seeds from currentSeedSources().
   uint32_t next();
+  // Fixes the sequence: the same seconds and process id give the same numbers.
   void seed(uint32_t seconds, uint32_t processId);
   bool seeded() const { return seeded_; }
 

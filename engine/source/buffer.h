@@ -4,6 +4,11 @@
 // byte read stays in memory so the lexer can step back one byte or jump to any
 // earlier offset (loops re-read their bodies, the lexer pushes tokens back).
 // The memory form holds its own copy of a text. Bytes are never interpreted.
+//
+// Offsets are 32-bit, so a source is held up to 4 GiB minus one byte
+// (MaxLength); anything beyond that is treated as the end of the input rather
+// than letting offsets wrap. The storage block grows geometrically so that a
+// large source is read in linear time.
 #pragma once
 
 #include <cstddef>
@@ -40,12 +45,35 @@ class Buffer {
   bool hasMore() const { return !exhausted_; }
 
  private:
+  // Offsets are 32-bit: no more than this many bytes of a source are held.
+  static constexpr uint32_t MaxLength = UINT32_MAX;
+
+  // Appends the next chunk of the file; returns the new value of exhausted_.
   bool readChunk();
 
   std::unique_ptr<std::ifstream> stream_;
-  std::string data_;  // bytes read so far; grows geometrically
+  // Storage block: its size is the capacity; the first length_ bytes are the
+  // source read so far, at their offsets from its start.
+  std::string data_;
+  uint32_t length_ = 0;
   uint32_t position_ = 0;
   bool exhausted_ = false;
 };
+
+// get and unget are the lexer's hot path: inline, with readChunk as the only
+// slow path, taken when the reader reaches the end of what is held.
+inline char Buffer::get() {
+  if (exhausted_) return 0;
+  const char byte = data_[position_];
+  if (++position_ == length_) readChunk();
+  return byte;
+}
+
+inline bool Buffer::unget() {
+  if (position_ == 0) return true;
+  --position_;
+  exhausted_ = false;
+  return false;
+}
 
 }  // namespace KIV

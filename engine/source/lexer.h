@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/source/buffer.h"
 #include "engine/source/token.h"
@@ -41,11 +42,59 @@ class Lexer {
   bool ignoreBlankLine() const { return ignoreBlankLine_; }
 
  private:
+  // What read() returns at the end of the input. A byte 0 is returned as 0;
+  // both end the token being read, but only the byte 0 has been consumed.
+  static constexpr int NoChar = -1;
+
+  // Frames of the explicit stack with which readName follows nested names.
+  enum class NameFrame : uint8_t { Name, Index, Reference };
+
+  // Counters are 32-bit and wrap rather than overflow.
+  static int32_t wrapAdd(int32_t value, uint32_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) + delta);
+  }
+
+  // Reading primitives: the column follows every byte read and pushed back.
+  int read() {
+    if (!buffer_->hasMore()) return NoChar;
+    column_ = wrapAdd(column_, 1);
+    return static_cast<unsigned char>(buffer_->get());
+  }
+  void unread() {
+    column_ = wrapAdd(column_, static_cast<uint32_t>(-1));
+    buffer_->unget();
+  }
+  // Pushes back a look-ahead; the end of input and a byte 0 stay consumed.
+  void pushBack(int c) {
+    if (c > 0) unread();
+  }
+
+  Token startToken() const;
+  bool takeLineEnd(int c, std::string& text);
+  bool readFirstLine(bool& cut);
+  Token readArgument(int c, Token token);
+  Token readText(int c, Token token);
+  Token readWhitespaceRun(int c, Token token);
+  Token readNewline(int c, Token token);
+  Token readEscape(Token token);
+  Token readBrace(int c, Token token);
+  Token readDirective(Token token);
+  Token readComment(Token token);
+  int readCommentBody(std::string& text);
+  void skipSpaceAfterDirective();
+  TokenType keywordType(const std::string& directive);
+  Token readReference(Token token);
+  Token readBareName(int c, Token token);
+  bool readName(std::string& text, bool& cut);
+  bool openReference(std::string& text, bool& cut);
+  Token readString(int quote, Token token);
+
   Buffer* buffer_;
   int32_t line_ = 1;
   int32_t column_ = 1;
   bool ignoreIndent_ = false;
   bool ignoreBlankLine_ = false;
+  std::vector<NameFrame> nameFrames_;  // scratch of readName, kept to reuse its storage
 };
 
 }  // namespace KIV

@@ -6,12 +6,17 @@
 // copy. In-place changes to an Object are seen through every handle, which is
 // what the interpreter relies on for loop variables, macro arguments and the
 // symbol tables that nested parsers share.
+//
+// Templates can build Object trees of any depth, so releasing the last handle
+// of a tree never recurses as deep as the tree: records whose count reaches
+// zero are queued and destroyed one at a time by the outermost release.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/source/token.h"
@@ -58,7 +63,9 @@ class ObjectRef {
 
  private:
   struct SharedRecord;
-  void release();
+  // Drops one count of `record`; at zero its Object is destroyed, without
+  // recursing into the Objects its payload holds (see object.cpp).
+  static void release(SharedRecord* record) noexcept;
   SharedRecord* record_ = nullptr;
 };
 
@@ -74,6 +81,7 @@ class Object {
   Object& operator=(const Object& other);  // one-level copy, in place
   Object& operator=(Object&& other) noexcept;
   Object& operator=(const std::string& text);
+  Object& operator=(const char* text);  // without it, obj = "x" would be ambiguous
   Object& operator=(const Token& token);
   ~Object();
 
@@ -94,8 +102,20 @@ class Object {
   bool hasKey(const std::string& key) const;
 
  private:
+  // The alternatives are listed in ObjectKind order, so the index of the held
+  // alternative always equals the code of kind_.
+  using Payload = std::variant<std::monostate, std::string, ObjectArray, ObjectHash, Token>;
+  static_assert(std::variant_size_v<Payload> == 5, "one payload alternative per ObjectKind");
+
+  // The empty payload of `kind`; an invalid code raises "Invalid object type".
+  static Payload emptyPayload(ObjectKind kind);
+
+  // Installs a new kind and payload and only then destroys the old payload, so
+  // that a source living inside the old payload stays valid while it is read.
+  void replacePayload(ObjectKind kind, Payload&& payload) noexcept;
+
   ObjectKind kind_ = ObjectKind::None;
-  void* payload_ = nullptr;  // owned; its type follows kind_
+  Payload payload_;
 };
 
 }  // namespace KIV

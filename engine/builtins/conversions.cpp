@@ -1,0 +1,77 @@
+#include "engine/builtins/conversions.h"
+
+#include <limits>
+
+namespace KIV {
+
+int64_t textToInteger(const char* text) {
+  const char* cursor = text;
+  bool negative = false;
+  if (*cursor == '-') {
+    negative = true;
+    ++cursor;
+  }
+  // All arithmetic in uint64_t: the wrap modulo 2^64 is the defined result,
+  // and signed overflow would be undefined.
+  uint64_t value = 0;
+  for (; *cursor != '\0'; ++cursor) {
+    // Bytes 0x80..0xFF count as -128..-1, as a signed char would.
+    const int digit = static_cast<signed char>(*cursor) - '0';
+    value = value * 10u + static_cast<uint64_t>(static_cast<int64_t>(digit));
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int64_t>(value);
+}
+
+void integerToText(int64_t value, std::string& text) {
+  // The magnitude is taken in uint64_t so that the most negative value has one.
+  uint64_t magnitude = static_cast<uint64_t>(value);
+  if (value < 0) magnitude = 0u - magnitude;
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* start = end;
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0);
+  if (value < 0) *--start = '-';
+  text.assign(start, end);
+}
+
+std::string integerToText(int64_t value) {
+  std::string text;
+  integerToText(value, text);
+  return text;
+}
+
+namespace {
+
+// White space of the "C" locale, whatever locale the host has set.
+bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+int32_t cDecimalToInt32(const std::string& text) {
+  const char* cursor = text.c_str();
+  while (isCSpace(*cursor)) ++cursor;
+  bool negative = false;
+  if (*cursor == '+' || *cursor == '-') {
+    negative = *cursor == '-';
+    ++cursor;
+  }
+  // The C library leaves the result of an out-of-range atoi undefined; we
+  // saturate, which keeps a huge count or width huge instead of turning it
+  // into a small or negative number. The magnitude is capped one past
+  // INT32_MAX so the accumulator can never overflow.
+  constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t magnitude = 0;
+  for (; *cursor >= '0' && *cursor <= '9'; ++cursor) {
+    magnitude = magnitude * 10 + (*cursor - '0');
+    if (magnitude > kCap) magnitude = kCap;
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(value);  // -kCap is exactly INT32_MIN
+}
+
+}  // namespace KIV

@@ -1,0 +1,144 @@
+// @if / @elsif / @else, @foreach and @while. No block is stored: a branch
+// that must not run is read and discarded, and a loop body is executed
+// straight from the source, the reader moved back to its start before each
+// further pass.
+#include "engine/builtins/conversions.h"
+#include "engine/parser/parser_state.h"
+
+namespace KIV {
+
+// condition := parameters   (the first element decides)
+int ParserState::lookAtCondition() {
+  Object parameters;
+  if (parseParameters(parameters)) return -1;
+  const ObjectArray& elements = parameters.array();
+  if (elements.empty()) {
+    recordError("Syntax error, expected expression");
+    return -1;
+  }
+  if (elements.size() > 1) recordError("Warning: extra parameters ignored");
+  const ObjectRef& first = elements[0];
+  if (!first || first->kind() != ObjectKind::Scalar) {
+    recordError("Error: Excpected scalar expression");
+    return -1;
+  }
+  return textToInteger(first->scalar()) != 0 ? 1 : 0;
+}
+
+bool ParserState::runIfTrue(std::ostream* out) {
+  int truth = lookAtCondition();
+  if (truth < 0) return false;
+  if (truth == 0) {
+    skipBlock();
+    return false;
+  }
+  runBlock(out);
+  return true;
+}
+
+// if := "@if" condition block { "@elsif" condition block } [ "@else" block ]
+void ParserState::ifStatement(std::ostream* out) {
+  bool taken = runIfTrue(out);
+  // A pending @next or @last left the branch early; the loop around us
+  // repositions the reader, so there is nothing more to look for.
+  if (loopControl != 0) return;
+  Position saved = savePosition();
+  Token token = lexer.getSignificantToken();
+  while (token.type == TokenType::ElsIf) {
+    if (taken) {
+      Object ignored;
+      parseParameters(ignored);
+      skipBlock();
+    } else {
+      taken = runIfTrue(out);
+      if (loopControl != 0) return;
+    }
+    saved = savePosition();
+    token = lexer.getSignificantToken();
+  }
+  if (token.type == TokenType::Else) {
+    if (taken) {
+      skipBlock();
+    } else {
+      runBlock(out);
+    }
+    return;
+  }
+  restorePosition(saved, true);
+}
+
+// foreach := "@foreach" [ id ] parameters block
+void ParserState::foreachStatement(std::ostream* out) {
+  std::string name = ".";
+  Token token = lexer.getSignificantToken();
+  if (token.type == TokenType::Id) {
+    name = token.text;
+  } else {
+    lexer.ungetToken(token);
+  }
+  Object parameters;
+  if (parseParameters(parameters)) return;
+  ObjectRef variable;
+  if (lookupNameForWrite(name, variable)) {
+    recordError("Invalid identifier");
+    skipBlock();
+    return;
+  }
+  Position body = savePosition();
+  bool stop = false;
+  auto pass = [&](const ObjectRef& element) {
+    // An empty element (left by a write past the end of an array) still
+    // makes a pass, with the variable holding no value.
+    if (element) {
+      *variable = *element;
+    } else {
+      variable->reset(ObjectKind::None);
+    }
+    if (!runLoopBody(out)) stop = true;
+    restorePosition(body);
+  };
+  // The list is fixed when the statement starts: `parameters` holds copies
+  // that the body cannot reach.
+  const ObjectArray& list = parameters.array();
+  for (std::size_t i = 0; i < list.size() && !stop; ++i) {
+    const ObjectRef& parameter = list[i];
+    if (parameter && parameter->kind() == ObjectKind::Array) {
+      const ObjectArray& elements = parameter->array();
+      for (std::size_t j = 0; j < elements.size() && !stop; ++j) pass(elements[j]);
+    } else if (list.size() == 1 && parameter && parameter->kind() == ObjectKind::Scalar &&
+               parameter->scalar().empty()) {
+      break;
+    } else {
+      pass(parameter);
+    }
+  }
+  skipBlock();
+}
+
+// while := "@while" condition block
+void ParserState::whileStatement(std::ostream* out) {
+  Position condition = savePosition();
+  while (whileIteration(out)) {
+    if (lexer.seek(condition.offset)) {
+      recordError("Parser internal error in @while");
+      return;
+    }
+    lexer.setLine(condition.line);
+  }
+}
+
+bool ParserState::whileIteration(std::ostream* out) {
+  int truth = lookAtCondition();
+  if (truth < 0) return false;
+  if (truth == 0) {
+    skipBlock();
+    return false;
+  }
+  Position body = savePosition();
+  if (runLoopBody(out)) return true;
+  restorePosition(body);
+  skipBlock();
+  return false;
+}
+
+}  // namespace KIV

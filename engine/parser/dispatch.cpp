@@ -1,0 +1,210 @@
+// The run loop, statement dispatch, block execution and message recording.
+#include "engine/parser/nesting_guard.h"
+#include "engine/parser/parser_state.h"
+
+namespace KIV {
+
+namespace {
+
+// Raises a depth field for the life of a scope, also when an exception
+// passes through.
+class DepthCount {
+ public:
+  explicit DepthCount(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~DepthCount() { --depth_; }
+  DepthCount(const DepthCount&) = delete;
+  DepthCount& operator=(const DepthCount&) = delete;
+
+ private:
+  int32_t& depth_;
+};
+
+void write(std::ostream* out, const std::string& text) {
+  if (out && !text.empty()) out->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace
+
+bool ParserState::execute(std::ostream* out) {
+  Token token = lexer.getToken();
+  while (token.type != TokenType::Eof) {
+    dispatch(out, std::move(token));
+    token = lexer.getToken();
+  }
+  return !errors.empty();
+}
+
+void ParserState::dispatch(std::ostream* out, Token token) {
+  // A value used as the wrong kind while a statement evaluates (for example
+  // an array as an operand) abandons that statement only: the message is
+  // recorded and the run goes on with the next token.
+  try {
+    switch (token.type) {
+      case TokenType::Text:
+      case TokenType::Whitespace:
+      case TokenType::Escape:
+        write(out, token.text);
+        break;
+      case TokenType::Comment:
+      case TokenType::JoinLine:
+        break;
+      case TokenType::Id: {
+        std::string text;
+        bool failed = symbols->getText(token.text, text);
+        takeNameRefusal();
+        if (!failed) write(out, text);
+        break;
+      }
+      case TokenType::UserMacro:
+        callUserMacro(token.text, out);
+        break;
+      case TokenType::Include:
+        includeStatement(out);
+        break;
+      case TokenType::IncludeText:
+        includeTextStatement(out);
+        break;
+      case TokenType::Set:
+        setStatement();
+        break;
+      case TokenType::SetIf:
+        setIfStatement();
+        break;
+      case TokenType::Push:
+        pushStatement();
+        break;
+      case TokenType::Pop:
+        popStatement();
+        break;
+      case TokenType::Unset:
+        unsetStatement();
+        break;
+      case TokenType::Keys:
+        keysStatement();
+        break;
+      case TokenType::Macro:
+        defineMacro();
+        break;
+      case TokenType::If:
+        ifStatement(out);
+        break;
+      case TokenType::Foreach:
+        foreachStatement(out);
+        break;
+      case TokenType::While:
+        whileStatement(out);
+        break;
+      case TokenType::Next:
+      case TokenType::Last:
+        if (loopDepth > 0) {
+          loopControl = token.type == TokenType::Next ? 1 : 2;
+        } else {
+          recordError("Syntax error", &token);
+        }
+        break;
+      case TokenType::Compare:
+      case TokenType::Empty:
+      case TokenType::Size:
+      case TokenType::Rand:
+      case TokenType::IsScalar:
+      case TokenType::IsArray:
+      case TokenType::IsHash:
+        token = keywordBuiltin(token.type);
+        write(out, token.text);
+        break;
+      case TokenType::Eof:
+        recordError("Unexpected end of file");
+        break;
+      default:
+        recordError("Syntax error", &token);
+        break;
+    }
+  } catch (const kivexception& error) {
+    recordError(error.what());
+  }
+}
+
+// block := "{" { statement } "}"
+void ParserState::runBlock(std::ostream* out) {
+  NestingGuard guard;
+  if (guard.refused()) {
+    recordNestingError("Error: blocks nested too deeply");
+    skipBlock();
+    return;
+  }
+  DepthCount blocks(blockDepth);
+  Token token = lexer.getSignificantToken();
+  if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
+  for (;;) {
+    token = lexer.getToken();
+    if (token.type == TokenType::Eof) {
+      recordError("Unexpected end of file");
+      return;
+    }
+    if (token.type == TokenType::CloseBrace) return;
+    dispatch(out, std::move(token));
+    // A pending @next or @last ends the block at once, so nothing after it
+    // runs; the enclosing loop moves the reader itself, wherever we stopped.
+    if (loopControl != 0) return;
+  }
+}
+
+// One pass of a loop body; false when the loop must stop (@last).
+bool ParserState::runLoopBody(std::ostream* out) {
+  NestingGuard guard;
+  if (guard.refused()) {
+    recordNestingError("Error: blocks nested too deeply");
+    skipBlock();
+    return false;
+  }
+  DepthCount blocks(blockDepth);
+  DepthCount loops(loopDepth);
+  loopControl = 0;
+  Token token = lexer.getSignificantToken();
+  if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
+  for (;;) {
+    token = lexer.getToken();
+    switch (token.type) {
+      case TokenType::Eof:
+        recordError("Unexpected end of file");
+        return true;
+      case TokenType::CloseBrace:
+      case TokenType::Next:
+        return true;
+      case TokenType::Last:
+        return false;
+      default:
+        dispatch(out, std::move(token));
+        if (loopControl != 0) {
+          bool goOn = loopControl == 1;
+          loopControl = 0;
+          return goOn;
+        }
+    }
+  }
+}
+
+void ParserState::skipBlock() {
+  if (lexer.skipBraceBlock()) recordError("Error, expected { block }");
+}
+
+void ParserState::recordError(const std::string& message, const Token* token) {
+  std::string entry = message;
+  entry += " at line ";
+  entry += std::to_string(static_cast<uint32_t>(token ? token->line : lexer.line()));
+  if (token) {
+    entry += " near <";
+    entry += tokenTypeName(token->type);
+    entry += "> '";
+    entry += token->text;
+    entry += "'";
+  }
+  errors.push_back(std::move(entry));
+}
+
+void ParserState::recordNestingError(const std::string& message) {
+  recordError(message);
+  if (nestingRefusal.empty()) nestingRefusal = message;
+}
+
+}  // namespace KIV

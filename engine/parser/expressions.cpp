@@ -1,0 +1,229 @@
+// Expressions over texts: operators convert their operands to signed 64-bit
+// integers, compute, and write the result back as decimal text. A level takes
+// its first token in the value object, replaces it in place with the value it
+// computes and returns the first token it did not consume (the lookahead).
+#include <limits>
+#include <sstream>
+
+#include "engine/builtins/conversions.h"
+#include "engine/parser/nesting_guard.h"
+#include "engine/parser/parser_state.h"
+
+namespace KIV {
+
+namespace {
+
+bool isTokenObject(const Object& object) { return object.kind() == ObjectKind::Token; }
+
+bool isLogicalOperator(const Token& token) {
+  return token.type == TokenType::Operator &&
+         (token.text == "&&" || token.text == "||" || token.text == "^^");
+}
+
+bool isComparisonOperator(const Token& token) { return token.type == TokenType::RelOp; }
+
+bool startsWithOneOf(const Token& token, const char* firstCharacters) {
+  return token.type == TokenType::Operator && !token.text.empty() &&
+         std::string(firstCharacters).find(token.text[0]) != std::string::npos;
+}
+
+bool isAdditiveOperator(const Token& token) { return startsWithOneOf(token, "+-"); }
+bool isMultiplicativeOperator(const Token& token) { return startsWithOneOf(token, "*/%"); }
+
+// Wrapping arithmetic is done on the unsigned representation: signed
+// overflow would be undefined behaviour.
+int64_t wrap(uint64_t value) { return static_cast<int64_t>(value); }
+
+bool computeLogical(const std::string& op, int64_t a, int64_t b, int64_t& result) {
+  bool left = a != 0, right = b != 0;
+  result = op == "&&" ? (left && right) : op == "||" ? (left || right) : (left != right);
+  return false;
+}
+
+bool computeComparison(const std::string& op, int64_t a, int64_t b, int64_t& result) {
+  if (op == "==") {
+    result = a == b;
+  } else if (op == "!=") {
+    result = a != b;
+  } else if (op == "<") {
+    result = a < b;
+  } else if (op == ">") {
+    result = a > b;
+  } else if (op == "<=") {
+    result = a <= b;
+  } else if (op == ">=") {
+    result = a >= b;
+  } else {
+    result = a;  // a lone "=" compares nothing: the left operand's number stays
+  }
+  return false;
+}
+
+bool computeAdditive(const std::string& op, int64_t a, int64_t b, int64_t& result) {
+  uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+  result = op[0] == '+' ? wrap(ua + ub) : wrap(ua - ub);
+  return false;
+}
+
+bool computeMultiplicative(const std::string& op, int64_t a, int64_t b, int64_t& result) {
+  if (op[0] == '*') {
+    result = wrap(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    return false;
+  }
+  // Division by zero has no value; the expression yields 0 and the caller
+  // records a message, so a template that divides by an empty or zero
+  // variable renders on and says where.
+  if (b == 0) {
+    result = 0;
+    return true;
+  }
+  // The most negative value divided by -1 traps on real hardware; its
+  // wrapped quotient is itself and the remainder 0.
+  if (b == -1) {
+    result = op[0] == '/' ? wrap(0 - static_cast<uint64_t>(a)) : 0;
+    return false;
+  }
+  result = op[0] == '/' ? a / b : a % b;
+  return false;
+}
+
+}  // namespace
+
+// expression := logical
+Object ParserState::evaluateExpression(Object& value) {
+  if (!isTokenObject(value)) {
+    recordError("Error, expected token");
+    return value;
+  }
+  if (value.token().type == TokenType::Eof) {
+    recordError("Unexpected end of file");
+    return value;
+  }
+  NestingGuard guard;
+  if (guard.refused()) {
+    recordNestingError("Error: expression nested too deeply");
+    return Object();  // no lookahead: every caller stops here
+  }
+  return parseLogical(value);
+}
+
+// The loop shared by the two-operand levels:
+// level := next { operator next }
+Object ParserState::binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute) {
+  Object lookahead = (this->*next)(value);
+  if (value.kind() != ObjectKind::Scalar) return lookahead;
+  while (isTokenObject(lookahead) && isOperator(lookahead.token())) {
+    std::string op = lookahead.token().text;
+    Object right(lexer.getSignificantToken());
+    lookahead = (this->*next)(right);
+    int64_t a = textToInteger(value.scalar());
+    int64_t b = textToInteger(right.scalar());  // raises for a non-scalar operand
+    int64_t result = 0;
+    if (compute(op, a, b, result)) recordError("Error: division by zero");
+    integerToText(result, value.scalar());
+  }
+  return lookahead;
+}
+
+// logical := comparison { ("&&" | "||" | "^^") comparison }
+Object ParserState::parseLogical(Object& value) {
+  return binaryLevel(value, &ParserState::parseComparison, isLogicalOperator, computeLogical);
+}
+
+// comparison := additive { relop additive }
+Object ParserState::parseComparison(Object& value) {
+  return binaryLevel(value, &ParserState::parseAdditive, isComparisonOperator, computeComparison);
+}
+
+// additive := multiplicative { ("+" | "-") multiplicative }
+Object ParserState::parseAdditive(Object& value) {
+  return binaryLevel(value, &ParserState::parseMultiplicative, isAdditiveOperator, computeAdditive);
+}
+
+// multiplicative := unary { ("*" | "/" | "%") unary }
+Object ParserState::parseMultiplicative(Object& value) {
+  return binaryLevel(value, &ParserState::parseUnary, isMultiplicativeOperator, computeMultiplicative);
+}
+
+// unary := [ "+" | "-" | "!" ] group
+Object ParserState::parseUnary(Object& value) {
+  if (!isTokenObject(value) || !startsWithOneOf(value.token(), "+-!")) return parseGroup(value);
+  char op = value.token().text[0];
+  Object operand(lexer.getSignificantToken());
+  Object lookahead = parseGroup(operand);
+  if (operand.kind() != ObjectKind::Scalar) {
+    // No value: the operator stays as the value and comes back as the
+    // lookahead, so the enclosing list reports the expression as an error.
+    return value;
+  }
+  int64_t n = textToInteger(operand.scalar());
+  if (op == '!') {
+    n = n == 0 ? 1 : 0;
+  } else if (op == '-') {
+    n = wrap(0 - static_cast<uint64_t>(n));
+  }
+  value = integerToText(n);
+  return lookahead;
+}
+
+// group := "(" expression ")" | primary
+Object ParserState::parseGroup(Object& value) {
+  Object lookahead = parsePrimary(value);
+  if (isTokenObject(value) && value.token().type == TokenType::OpenParen) {
+    value = lookahead;
+    lookahead = evaluateExpression(value);
+    if (isTokenObject(lookahead) && lookahead.token().type == TokenType::CloseParen) {
+      lookahead = Object(lexer.getSignificantToken());
+    } else if (lookahead.kind() != ObjectKind::None) {
+      recordError("Syntax error, expected )");
+    }
+  }
+  return lookahead;
+}
+
+// primary := id | integer | string | call | keyword-builtin
+Object ParserState::parsePrimary(Object& value) {
+  if (isTokenObject(value)) {
+    Token& token = value.token();
+    switch (token.type) {
+      case TokenType::Id: {
+        ObjectRef found;
+        if (!lookupName(token.text, found) && found) {
+          value = *found;
+        } else {
+          value = std::string();
+        }
+        break;
+      }
+      case TokenType::Integer:
+      case TokenType::String: {
+        std::string text = std::move(token.text);
+        value = text;
+        break;
+      }
+      case TokenType::UserMacro: {
+        std::string callText = token.text;
+        std::ostringstream out;
+        callUserMacro(callText, &out);
+        value = out.str();
+        break;
+      }
+      case TokenType::Compare:
+      case TokenType::Empty:
+      case TokenType::Size:
+      case TokenType::Rand:
+      case TokenType::IsScalar:
+      case TokenType::IsArray:
+      case TokenType::IsHash: {
+        std::string result = keywordBuiltin(token.type).text;
+        value = result;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return Object(lexer.getSignificantToken());
+}
+
+}  // namespace KIV

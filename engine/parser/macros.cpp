@@ -1,0 +1,168 @@
+// @macro definitions and calls of macros and functions. A macro body runs in
+// a nested interpreter that shares our tables; its parameters are bound as
+// top-level variables for the time of the call and put back afterwards.
+// Messages of a macro body stay inside the call.
+#include "engine/parser/nesting_guard.h"
+#include "engine/parser/parser_state.h"
+
+namespace KIV {
+
+namespace {
+
+// Puts back the top-level variables that a macro call's parameters
+// shadowed, on every way out of the call.
+class ParameterBindings {
+ public:
+  explicit ParameterBindings(Object& root) : root_(root) {}
+  ~ParameterBindings() {
+    try {
+      ObjectHash& entries = root_.hash();
+      for (const std::string& name : names_) {
+        auto saved = saved_.find(name);
+        if (saved != saved_.end()) {
+          entries[name] = saved->second;
+        } else {
+          entries.erase(name);
+        }
+      }
+    } catch (...) {
+      // Only allocation can fail here; a destructor must not throw.
+    }
+  }
+  ParameterBindings(const ParameterBindings&) = delete;
+  ParameterBindings& operator=(const ParameterBindings&) = delete;
+
+  void bind(const std::string& name, const ObjectRef& previous, ObjectRef value) {
+    names_.push_back(name);
+    if (previous) saved_[name] = previous;
+    root_.hash()[name] = std::move(value);
+  }
+
+ private:
+  Object& root_;
+  std::vector<std::string> names_;
+  ObjectHash saved_;
+};
+
+}  // namespace
+
+// macro := "@macro" "(" id { "," id } ")" block
+void ParserState::defineMacro() {
+  if (blockDepth != 0) {
+    recordError("Macro may not be defined in sub-block");
+    return;
+  }
+  Token token;
+  if (nextSignificantToken(token)) return;
+  if (token.type != TokenType::OpenParen) {
+    recordError("Expected macro declaration");
+    return;
+  }
+  if (nextSignificantToken(token)) return;
+  if (token.type != TokenType::Id) {
+    recordError("Macro requires name parameter");
+    return;
+  }
+  std::string name = token.text;
+  Macro macro;
+  nextSignificantToken(token);
+  if (token.type == TokenType::Comma) {
+    for (;;) {
+      nextSignificantToken(token);
+      if (token.type != TokenType::Id) {
+        recordError("Syntax error, expected identifier", &token);
+        return;
+      }
+      if (token.text.find_first_of("{[") != std::string::npos) {
+        recordError("Syntax error, invalid parameter name", &token);
+        return;
+      }
+      macro.parameters.push_back(token.text);
+      nextSignificantToken(token);
+      if (token.type == TokenType::CloseParen) break;
+      if (token.type != TokenType::Comma) {
+        recordError("Syntax error, expected comma or close parenthesis", &token);
+        return;
+      }
+    }
+  } else if (token.type == TokenType::Eof) {
+    recordError("Unexpected end of file");
+    return;
+  } else if (token.type != TokenType::CloseParen) {
+    recordError("Expected close parenthesis", &token);
+    return;
+  }
+  if (lexer.readBraceBlock(macro.body, macro.bodyLine)) {
+    recordError("Expected macro body {}");
+    return;
+  }
+  (*macros)[name] = std::move(macro);
+}
+
+bool ParserState::functionExists(const std::string& name) const {
+  std::size_t start = !name.empty() && name[0] == '@' ? 1 : 0;
+  return functions->find(name.substr(start)) != functions->end();
+}
+
+void ParserState::callUserMacro(const std::string& callText, std::ostream* out) {
+  if (functionExists(callText)) {
+    callFunction(callText, out);
+  } else {
+    invokeMacro(callText, out);
+  }
+}
+
+void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
+  Object arguments;
+  if (parseParameters(arguments)) return;
+  auto found = macros->find(callText.substr(1));
+  if (found == macros->end()) {
+    recordError("Undefined macro: " + callText);
+    return;
+  }
+  NestingGuard guard;
+  if (guard.refused()) {
+    recordNestingError("Error: macro calls nested too deeply");
+    return;
+  }
+  // The body may redefine this very macro (through an @include), so take
+  // what the call needs before running it. A zero byte ends the body text.
+  const Macro& macro = found->second;
+  std::vector<std::string> parameters = macro.parameters;
+  int32_t bodyLine = macro.bodyLine;
+  std::string text = macro.body;
+  text.push_back('\0');
+  Buffer buffer(text.data(), text.size());
+
+  ParameterBindings bindings(symbols->root());
+  const ObjectArray& values = arguments.array();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    ObjectRef previous;
+    if (lookupName(parameters[i], previous)) previous = ObjectRef();
+    Object value = i < values.size() ? Object(*values[i]) : Object(std::string());
+    bindings.bind(parameters[i], previous, ObjectRef::make(std::move(value)));
+  }
+
+  auto body = std::make_unique<ParserState>(buffer, *this);
+  body->lexer.setLine(bodyLine);
+  body->runBlock(out);
+  if (!body->nestingRefusal.empty()) recordNestingError(body->nestingRefusal);
+}
+
+void ParserState::callFunction(const std::string& callText, std::ostream* out) {
+  Object arguments;
+  if (parseParameters(arguments)) return;
+  auto found = functions->find(callText.substr(1));
+  if (found == functions->end()) return;
+  std::ostream discard(nullptr);
+  std::ostream& target = out ? *out : discard;
+  try {
+    if (found->second(target, arguments)) recordError("Error reported by function " + callText + "()");
+  } catch (const std::exception& error) {
+    recordError("EXCEPTION caused by function " + callText + "():" + error.what());
+  } catch (...) {
+    recordError("EXCEPTION caused by function " + callText + "()");
+  }
+}
+
+}  // namespace KIV

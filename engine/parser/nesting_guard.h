@@ -1,0 +1,35 @@
+// One bound for every kind of nesting the template controls: expressions,
+// blocks, macro calls, includes and name expansions all recurse through the
+// interpreter, and a host may call us on a thread with a 1 MB stack. They
+// share one per-thread depth counter, entered and left here, so that mixing
+// kinds of nesting cannot multiply the stack a render needs.
+#pragma once
+
+namespace KIV {
+
+class NestingGuard {
+ public:
+  // Deep enough for any real template, shallow enough that the deepest mix
+  // of nesting stays well inside a 1 MB stack, also with sanitizers.
+  static constexpr int kLimit = 128;
+
+  NestingGuard() : entered_(depth() < kLimit) {
+    if (entered_) ++depth();
+  }
+  ~NestingGuard() {
+    if (entered_) --depth();
+  }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+  bool refused() const { return !entered_; }
+
+ private:
+  static int& depth() {
+    thread_local int current = 0;
+    return current;
+  }
+  bool entered_;
+};
+
+}  // namespace KIV

@@ -1,0 +1,158 @@
+// The interpreter's state record and the statement handlers that work on it.
+//
+// A public Parser owns one record. Includes and macro calls build nested
+// records that borrow the parent's symbol, macro and function tables (through
+// the three pointers) but keep their own lexer, depths and messages. The
+// handlers are split into files by concern: dispatch.cpp (run loop, blocks,
+// messages), parameters.cpp, control_flow.cpp, expressions.cpp,
+// symbol_statements.cpp, macros.cpp, includes.cpp, keyword_calls.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/builtins/random_generator.h"
+#include "engine/builtins/user_function.h"
+#include "engine/source/buffer.h"
+#include "engine/source/lexer.h"
+#include "engine/values/object.h"
+#include "engine/values/symbols.h"
+
+namespace KIV {
+
+struct Macro {
+  std::vector<std::string> parameters;
+  int32_t bodyLine = 0;
+  std::string body;
+};
+
+using MacroTable = std::map<std::string, Macro>;
+using FunctionTable = std::map<std::string, UserFunction>;
+
+class ParserState {
+ public:
+  // Public forms: over a template file (owned buffer) or a caller's buffer,
+  // with own tables, the predefined variables and the built-in functions.
+  explicit ParserState(const char* templatePath);
+  explicit ParserState(Buffer& buffer);
+  // Nested form (includes, macro bodies): borrows the parent's tables.
+  ParserState(Buffer& buffer, ParserState& parent);
+  ParserState(const ParserState&) = delete;
+  ParserState& operator=(const ParserState&) = delete;
+
+  // --- run loop, blocks, messages (dispatch.cpp)
+  bool execute(std::ostream* out);
+  void dispatch(std::ostream* out, Token token);
+  void runBlock(std::ostream* out);
+  bool runLoopBody(std::ostream* out);
+  void skipBlock();
+  void recordError(const std::string& message, const Token* token = nullptr);
+  // Records a refusal of the nesting bound; it survives nested interpreters
+  // whose own messages are dropped (macro bodies, name expansion).
+  void recordNestingError(const std::string& message);
+
+  // --- parameter lists (parameters.cpp)
+  bool parseParameters(Object& parameters);
+  bool parseParameterTail(Token first, Object& parameters);
+  bool parseNamedParameters(std::string& name, Object& parameters);
+  bool parseNameList(std::vector<std::string>& names);
+  bool nextSignificantToken(Token& token);
+
+  // --- control flow (control_flow.cpp)
+  void ifStatement(std::ostream* out);
+  bool runIfTrue(std::ostream* out);
+  void foreachStatement(std::ostream* out);
+  void whileStatement(std::ostream* out);
+  bool whileIteration(std::ostream* out);
+  // Reads and judges a condition list: -1 when it failed (the block is left
+  // untouched), otherwise 1 for true and 0 for false.
+  int lookAtCondition();
+
+  // --- expressions (expressions.cpp); each level takes the value in place
+  // and returns the lookahead token object.
+  Object evaluateExpression(Object& value);
+  Object parseLogical(Object& value);
+  Object parseComparison(Object& value);
+  Object parseAdditive(Object& value);
+  Object parseMultiplicative(Object& value);
+  Object parseUnary(Object& value);
+  Object parseGroup(Object& value);
+  Object parsePrimary(Object& value);
+  using Level = Object (ParserState::*)(Object&);
+  using IsOperator = bool (*)(const Token&);
+  // Computes `a op b`; true when the operation has no result (division by zero).
+  using Compute = bool (*)(const std::string& op, int64_t a, int64_t b, int64_t& result);
+  Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
+
+  // --- symbol statements (symbol_statements.cpp)
+  void setStatement();
+  void setIfStatement();
+  void unsetStatement();
+  void pushStatement();
+  void popStatement();
+  void keysStatement();
+
+  // --- macros and function calls (macros.cpp)
+  void defineMacro();
+  bool functionExists(const std::string& name) const;
+  void invokeMacro(const std::string& callText, std::ostream* out);
+  void callFunction(const std::string& callText, std::ostream* out);
+  void callUserMacro(const std::string& callText, std::ostream* out);
+
+  // --- includes (includes.cpp)
+  void includeStatement(std::ostream* out);
+  void includeTextStatement(std::ostream* out);
+  bool readIncludePath(const char* countMessage, std::string& path);
+
+  // --- keyword built-ins (keyword_calls.cpp)
+  Token keywordBuiltin(TokenType type);
+
+  // Name resolution through the table in use; records a nesting refusal that
+  // happened while a name was expanded.
+  bool lookupName(const std::string& name, ObjectRef& result);
+  bool lookupNameForWrite(const std::string& name, ObjectRef& result);
+
+  std::unique_ptr<Buffer> ownBuffer;
+  Lexer lexer;
+  int32_t blockDepth = 0;
+  int32_t loopDepth = 0;
+  Symbols ownSymbols;
+  Symbols* symbols;
+  MacroTable ownMacros;
+  MacroTable* macros;
+  FunctionTable ownFunctions;
+  FunctionTable* functions;
+  std::vector<std::string> errors;
+  int32_t loopControl = 0;
+  RandomGenerator random;
+  std::string nestingRefusal;  // first nesting refusal seen, without the line
+
+  // A reader position saved to come back to (loops, the @if look-ahead).
+  struct Position {
+    uint32_t offset;
+    int32_t line;
+    int32_t column;
+  };
+  Position savePosition() const { return {lexer.offset(), lexer.line(), lexer.column()}; }
+  // Loops restore offset and line; only the @if look-ahead restores the column.
+  void restorePosition(const Position& position, bool withColumn = false) {
+    lexer.seek(position.offset);
+    lexer.setLine(position.line);
+    if (withColumn) lexer.setColumn(position.column);
+  }
+
+ private:
+  ParserState(std::unique_ptr<Buffer> owned, Buffer* borrowed);
+  void installBuiltins();
+  void takeNameRefusal();
+};
+
+// The renderer handed to symbol tables for names with "${...}" and computed
+// indexes.
+bool renderForNames(const std::string& text, Symbols& table, std::string& output);
+
+}  // namespace KIV

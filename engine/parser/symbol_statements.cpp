@@ -1,0 +1,146 @@
+// @set, @setif, @unset, @push, @pop and @keys: the statements that change
+// variables. Values are assigned in place, so every holder of the target
+// sees the change. None of them writes output.
+#include "engine/parser/parser_state.h"
+
+namespace KIV {
+
+namespace {
+
+// The value of a name-and-values list: the single parameter, or the whole
+// list when there are two or more.
+const Object& valueOf(const Object& parameters) {
+  const ObjectArray& elements = parameters.array();
+  return elements.size() == 1 ? *elements[0] : parameters;
+}
+
+}  // namespace
+
+// set := "@set" "(" id [ "," expression { "," expression } ] ")"
+void ParserState::setStatement() {
+  std::string name;
+  Object parameters;
+  if (parseNamedParameters(name, parameters)) return;
+  if (parameters.array().empty()) {
+    symbols->set(name, std::string());
+    takeNameRefusal();
+    return;
+  }
+  ObjectRef target;
+  if (lookupNameForWrite(name, target)) {
+    recordError("Invalid symbol");
+    return;
+  }
+  *target = valueOf(parameters);
+}
+
+// setif := "@setif" "(" id [ "," expression { "," expression } ] ")"
+void ParserState::setIfStatement() {
+  std::string name;
+  Object parameters;
+  if (parseNamedParameters(name, parameters)) return;
+  bool empty = symbols->isEmpty(name);
+  takeNameRefusal();
+  if (!empty || parameters.array().empty()) return;
+  ObjectRef target;
+  if (lookupNameForWrite(name, target)) {
+    recordError("Invalid symbol");
+    return;
+  }
+  *target = valueOf(parameters);
+}
+
+// unset := "@unset" "(" id ")"
+void ParserState::unsetStatement() {
+  std::string name;
+  Object parameters;
+  if (parseNamedParameters(name, parameters)) return;
+  if (!parameters.array().empty()) recordError("Warning: @unset takes only an id parameter");
+  symbols->unset(name);
+  takeNameRefusal();
+}
+
+// push := "@push" "(" id [ "," expression { "," expression } ] ")"
+void ParserState::pushStatement() {
+  std::string name;
+  Object parameters;
+  if (parseNamedParameters(name, parameters)) return;
+  ObjectRef target;
+  if (lookupNameForWrite(name, target)) {
+    recordError("Invalid symbol");
+    return;
+  }
+  ObjectRef element = parameters.array().empty() ? ObjectRef::make(Object(std::string()))
+                                                 : ObjectRef::make(Object(valueOf(parameters)));
+  if (target->kind() != ObjectKind::Array) target->reset(ObjectKind::Array);
+  target->array().push_back(std::move(element));
+}
+
+// pop := "@pop" "(" id "," id ")"
+void ParserState::popStatement() {
+  std::vector<std::string> names;
+  if (parseNameList(names)) return;
+  if (names.size() != 2) {
+    recordError("@pop takes destination and array parameters");
+    return;
+  }
+  ObjectRef destination;
+  if (lookupNameForWrite(names[0], destination)) {
+    recordError("Invalid symbol in first parameter");
+    return;
+  }
+  ObjectRef array;
+  if (lookupNameForWrite(names[1], array)) {
+    *destination = std::string();
+    recordError("Invalid symbol in second parameter`");
+    return;
+  }
+  if (array->kind() != ObjectKind::Array) {
+    *destination = std::string();
+    recordError("Second parameter must be an array");
+    return;
+  }
+  ObjectArray& elements = array->array();
+  // Popping an empty array, or an empty last element (left by a write past
+  // the end), yields the empty text like any missing value; the empty
+  // element is removed. Neither is an error: a template may pop until empty.
+  if (elements.empty()) {
+    *destination = std::string();
+    return;
+  }
+  ObjectRef last = std::move(elements.back());
+  elements.pop_back();
+  if (last) {
+    *destination = *last;
+  } else {
+    *destination = std::string();
+  }
+}
+
+// keys := "@keys" "(" id "," expression ")"
+void ParserState::keysStatement() {
+  std::string name;
+  Object parameters;
+  if (parseNamedParameters(name, parameters)) return;
+  if (parameters.array().size() != 1) {
+    recordError("@keys takes two arguments");
+    return;
+  }
+  ObjectRef target;
+  if (lookupNameForWrite(name, target)) {
+    recordError("Invalid symbol");
+    return;
+  }
+  // The parameter is a copy with its own key set, so @keys(h, h) still sees
+  // h's former keys after h is reset.
+  ObjectRef source = parameters.array()[0];
+  target->reset(ObjectKind::Array);
+  if (source->kind() != ObjectKind::Hash) {
+    recordError("Expected hash as second argument");
+    return;
+  }
+  ObjectArray& keys = target->array();
+  for (const auto& entry : source->hash()) keys.push_back(ObjectRef::make(Object(entry.first)));
+}
+
+}  // namespace KIV

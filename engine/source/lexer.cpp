@@ -1,0 +1,494 @@
+#include "engine/source/lexer.h"
+
+#include <string_view>
+
+#include "engine/source/char_classes.h"
+
+namespace KIV {
+
+using chars::Blank;
+using chars::Digit;
+using chars::is;
+using chars::isLineEnd;
+using chars::NameChar;
+using chars::NameStart;
+using chars::Space;
+using chars::TemplateSpecial;
+
+namespace {
+
+enum class ModeChange : uint8_t { None, SetIgnoreIndent, ClearIgnoreIndent, SetIgnoreBlankLine, ClearIgnoreBlankLine };
+
+struct Keyword {
+  std::string_view name;
+  TokenType type;
+  ModeChange mode;
+};
+
+// The names that may follow '@' with a meaning of their own; any other name is
+// a macro or function call. The mode directives read as comments.
+constexpr Keyword kKeywords[] = {
+    {"compare", TokenType::Compare, ModeChange::None},
+    {"comp", TokenType::Compare, ModeChange::None},
+    {"strcmp", TokenType::Compare, ModeChange::None},
+    {"else", TokenType::Else, ModeChange::None},
+    {"elsif", TokenType::ElsIf, ModeChange::None},
+    {"empty", TokenType::Empty, ModeChange::None},
+    {"foreach", TokenType::Foreach, ModeChange::None},
+    {"if", TokenType::If, ModeChange::None},
+    {"include", TokenType::Include, ModeChange::None},
+    {"includetext", TokenType::IncludeText, ModeChange::None},
+    {"isarray", TokenType::IsArray, ModeChange::None},
+    {"ishash", TokenType::IsHash, ModeChange::None},
+    {"isscalar", TokenType::IsScalar, ModeChange::None},
+    {"keys", TokenType::Keys, ModeChange::None},
+    {"last", TokenType::Last, ModeChange::None},
+    {"macro", TokenType::Macro, ModeChange::None},
+    {"next", TokenType::Next, ModeChange::None},
+    {"pop", TokenType::Pop, ModeChange::None},
+    {"push", TokenType::Push, ModeChange::None},
+    {"rand", TokenType::Rand, ModeChange::None},
+    {"set", TokenType::Set, ModeChange::None},
+    {"setif", TokenType::SetIf, ModeChange::None},
+    {"size", TokenType::Size, ModeChange::None},
+    {"unset", TokenType::Unset, ModeChange::None},
+    {"while", TokenType::While, ModeChange::None},
+    {"ignoreindent", TokenType::Comment, ModeChange::SetIgnoreIndent},
+    {"kiv_ignoreindent", TokenType::Comment, ModeChange::SetIgnoreIndent},
+    {"noignoreindent", TokenType::Comment, ModeChange::ClearIgnoreIndent},
+    {"kiv_noignoreindent", TokenType::Comment, ModeChange::ClearIgnoreIndent},
+    {"ignoreblankline", TokenType::Comment, ModeChange::SetIgnoreBlankLine},
+    {"kiv_ignoreblankline", TokenType::Comment, ModeChange::SetIgnoreBlankLine},
+    {"noignoreblankline", TokenType::Comment, ModeChange::ClearIgnoreBlankLine},
+    {"kiv_noignoreblankline", TokenType::Comment, ModeChange::ClearIgnoreBlankLine},
+};
+
+}  // namespace
+
+Lexer::Lexer(Buffer& buffer) : buffer_(&buffer) {}
+
+Token Lexer::startToken() const {
+  Token token;
+  token.line = line_;
+  token.column = column_;
+  return token;
+}
+
+// The one place that takes a line end: LF, CR, or CR LF counted as one. It
+// appends the line end to `text` and counts the line; whether the column
+// restarts is the caller's rule. Returns true when the byte after a CR was a
+// 0, which is consumed and so ends the token being read.
+bool Lexer::takeLineEnd(int c, std::string& text) {
+  text += static_cast<char>(c);
+  line_ = wrapAdd(line_, 1);
+  if (c == '\r') {
+    const int next = read();
+    if (next == '\n') {
+      text += '\n';
+    } else if (next == 0) {
+      return true;
+    } else {
+      pushBack(next);
+    }
+  }
+  return false;
+}
+
+// Called after a '#' that is the first byte of the source. A "#!" line is
+// consumed through its LF and reads as an empty comment (returns true).
+// Otherwise the '#' stays an ordinary byte; `cut` tells that the byte after it
+// was a 0, which ends the token at the '#'.
+bool Lexer::readFirstLine(bool& cut) {
+  const int next = read();
+  cut = next == 0;
+  if (next != '!') {
+    pushBack(next);
+    return false;
+  }
+  for (;;) {
+    const int c = read();
+    if (c <= 0) return true;
+    if (c == '\n') {
+      std::string lineEnd;
+      takeLineEnd(c, lineEnd);
+      column_ = 1;
+      return true;
+    }
+  }
+}
+
+Token Lexer::getToken() {
+  Token token = startToken();
+  const bool atSourceStart = line_ == 1 && column_ == 1;
+  const int c = read();
+  if (c <= 0) {
+    token.type = TokenType::Eof;
+    return token;
+  }
+  if (c == '#' && atSourceStart) {
+    bool cut = false;
+    if (readFirstLine(cut)) {
+      token.type = TokenType::Comment;
+      return token;
+    }
+    if (cut) {
+      token.type = TokenType::Text;
+      token.text = "#";
+      return token;
+    }
+  }
+  if (is(c, TemplateSpecial)) return readArgument(c, std::move(token));
+  return readText(c, std::move(token));
+}
+
+Token Lexer::getArgToken() {
+  Token token = startToken();
+  const bool atSourceStart = line_ == 1 && column_ == 1;
+  const int c = read();
+  if (c <= 0) {
+    token.type = TokenType::Eof;
+    return token;
+  }
+  if (c == '#' && atSourceStart) {
+    bool cut = false;
+    if (readFirstLine(cut)) {
+      token.type = TokenType::Comment;
+      return token;
+    }
+    if (cut) {
+      token.text = "#";  // an Error, like any '#' in argument mode
+      return token;
+    }
+  }
+  return readArgument(c, std::move(token));
+}
+
+// Literal text runs up to the next special byte, the end of input or a byte 0.
+Token Lexer::readText(int c, Token token) {
+  token.type = TokenType::Text;
+  std::string& text = token.text;
+  text += static_cast<char>(c);
+  for (;;) {
+    c = read();
+    if (c <= 0) break;
+    if (is(c, TemplateSpecial)) {
+      unread();
+      break;
+    }
+    text += static_cast<char>(c);
+  }
+  return token;
+}
+
+// Dispatches on the first byte `c` of a token in argument mode (template mode
+// comes here for its special bytes).
+Token Lexer::readArgument(int c, Token token) {
+  token.text = static_cast<char>(c);
+  switch (c) {
+    case ' ':
+    case '\t':
+      return readWhitespaceRun(c, std::move(token));
+    case '\n':
+    case '\r':
+      token.text.clear();
+      return readNewline(c, std::move(token));
+    case '"':
+    case '\'':
+      token.text.clear();
+      return readString(c, std::move(token));
+    case '$':
+      return readReference(std::move(token));
+    case '@':
+      return readDirective(std::move(token));
+    case '\\':
+      token.text.clear();
+      return readEscape(std::move(token));
+    case '{':
+    case '}':
+      return readBrace(c, std::move(token));
+    case '(':
+      token.type = TokenType::OpenParen;
+      return token;
+    case ')':
+      token.type = TokenType::CloseParen;
+      return token;
+    case ',':
+      token.type = TokenType::Comma;
+      return token;
+    case '%':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+      token.type = TokenType::Operator;
+      return token;
+    case '!': {
+      const int next = read();
+      if (next == '=') {
+        token.text += '=';
+        token.type = TokenType::RelOp;
+      } else {
+        pushBack(next);
+        token.type = TokenType::Operator;
+      }
+      return token;
+    }
+    case '&':
+    case '^':
+    case '|': {
+      // Only the doubled forms are operators; a single one is an Error.
+      const int next = read();
+      if (next == c) {
+        token.text += static_cast<char>(c);
+        token.type = TokenType::Operator;
+      } else {
+        pushBack(next);
+      }
+      return token;
+    }
+    case '<':
+    case '=':
+    case '>': {
+      const int next = read();
+      if (next == '=') {
+        token.text += '=';
+      } else {
+        pushBack(next);
+      }
+      token.type = TokenType::RelOp;
+      return token;
+    }
+    default:
+      break;
+  }
+  if (is(c, Digit)) {
+    token.type = TokenType::Integer;
+    int next;
+    while (is(next = read(), Digit)) token.text += static_cast<char>(next);
+    pushBack(next);
+    return token;
+  }
+  if (is(c, NameStart)) {
+    token.text.clear();
+    return readBareName(c, std::move(token));
+  }
+  return token;  // Error: no token begins with this byte
+}
+
+// A run that begins with a blank takes every following space byte, line ends
+// included: a blank line, or the indentation after a line end, belongs to the
+// run. It then looks at the '@' that may end it: "@#" replaces the run with
+// the comment, and "@<" swallows it.
+Token Lexer::readWhitespaceRun(int c, Token token) {
+  token.type = TokenType::Whitespace;
+  std::string& text = token.text;
+  bool cut = false;
+  for (;;) {
+    c = read();
+    if (isLineEnd(c)) {
+      cut = takeLineEnd(c, text);
+      if (cut) break;
+    } else if (is(c, Space)) {
+      text += static_cast<char>(c);
+    } else {
+      break;
+    }
+  }
+  if (ignoreIndent_ && token.column == 1) text.clear();
+  if (cut || c <= 0) return token;
+  if (c != '@') {
+    unread();
+    return token;
+  }
+  const int next = read();
+  if (next == '#') {
+    unread();
+    unread();
+    return getArgToken();
+  }
+  if (next == '<') {
+    text.clear();
+    return token;
+  }
+  // The '@' is read again next, so the byte after it goes back too, even a 0:
+  // the buffer steps back by position, and the bytes must come again in order.
+  if (next != NoChar) unread();
+  unread();
+  return token;
+}
+
+Token Lexer::readNewline(int c, Token token) {
+  token.type = TokenType::Whitespace;
+  takeLineEnd(c, token.text);
+  column_ = 1;
+  // A line end in column 1 ends a line without characters.
+  if (ignoreBlankLine_ && token.column == 1) token.text.clear();
+  return token;
+}
+
+// A backslash at the very end of the input (or before a byte 0) has nothing to
+// escape: it gives an Escape with empty text, so nothing reaches the output,
+// rather than an Escape holding the byte 0.
+Token Lexer::readEscape(Token token) {
+  const int c = read();
+  if (isLineEnd(c)) {
+    token.type = TokenType::JoinLine;
+    takeLineEnd(c, token.text);
+    column_ = 1;
+    return token;
+  }
+  token.type = TokenType::Escape;
+  if (c > 0) token.text = static_cast<char>(c);
+  return token;
+}
+
+// A brace keeps the blanks after it, and the line end or trailing "@#"
+// comment that ends its line: brace tokens are never output, so such a line
+// vanishes with them.
+Token Lexer::readBrace(int c, Token token) {
+  token.type = c == '{' ? TokenType::OpenBrace : TokenType::CloseBrace;
+  std::string& text = token.text;
+  int next;
+  while (is(next = read(), Blank)) text += static_cast<char>(next);
+  if (isLineEnd(next)) {
+    takeLineEnd(next, text);
+    column_ = 1;
+    return token;
+  }
+  if (next != '@') {
+    pushBack(next);
+    return token;
+  }
+  const int afterAt = read();
+  if (afterAt != '#') {
+    // As after a whitespace run: both bytes go back, in order.
+    if (afterAt != NoChar) unread();
+    unread();
+    return token;
+  }
+  text += "@#";
+  const int stop = readCommentBody(text);
+  if (isLineEnd(stop)) {
+    takeLineEnd(stop, text);
+    column_ = 1;
+  }
+  return token;
+}
+
+// After '@': a keyword, mode directive or macro name; "@#" comment; "@<" and
+// "@>" whitespace controls; otherwise a literal '@'.
+Token Lexer::readDirective(Token token) {
+  std::string& text = token.text;
+  const int c = read();
+  if (is(c, NameStart)) {
+    text += static_cast<char>(c);
+    int next;
+    while (is(next = read(), NameChar)) text += static_cast<char>(next);
+    pushBack(next);
+    token.type = keywordType(text);
+    return token;
+  }
+  switch (c) {
+    case '#':
+      text += '#';
+      return readComment(std::move(token));
+    case '<':
+      token.type = TokenType::Whitespace;
+      text.clear();
+      return token;
+    case '>':
+      token.type = TokenType::Whitespace;
+      text.clear();
+      skipSpaceAfterDirective();
+      return token;
+    default:
+      pushBack(c);
+      token.type = TokenType::Text;
+      return token;
+  }
+}
+
+// A comment runs to the end of its line. One that began in column 1 takes its
+// line end so the whole line vanishes; elsewhere the line end is left to be
+// output.
+Token Lexer::readComment(Token token) {
+  token.type = TokenType::Comment;
+  const int stop = readCommentBody(token.text);
+  if (isLineEnd(stop)) {
+    if (token.column == 1) {
+      takeLineEnd(stop, token.text);
+      column_ = 1;
+    } else {
+      unread();
+    }
+  }
+  return token;
+}
+
+// Appends the bytes of a comment after "@#" and returns what stopped it: a
+// line end (read, not yet taken), NoChar or a byte 0 (consumed), or a
+// backslash, which is left unread together with the line end after it so that
+// the two come next as a line join.
+int Lexer::readCommentBody(std::string& text) {
+  for (;;) {
+    const int c = read();
+    if (c <= 0 || isLineEnd(c)) return c;
+    if (c == '\\') {
+      const int next = read();
+      if (isLineEnd(next)) {
+        unread();
+        unread();
+        return c;
+      }
+      text += '\\';
+      if (next <= 0) return next;
+      unread();  // the byte after the backslash is an ordinary comment byte
+      continue;
+    }
+    text += static_cast<char>(c);
+  }
+}
+
+// "@>" removes all white space after it. Its line ends count lines but, not
+// being output, do not restart the column.
+void Lexer::skipSpaceAfterDirective() {
+  std::string skipped;
+  for (;;) {
+    const int c = read();
+    if (isLineEnd(c)) {
+      if (takeLineEnd(c, skipped)) return;
+    } else if (!is(c, Space)) {
+      pushBack(c);
+      return;
+    }
+  }
+}
+
+// `directive` is the token text, '@' included. The mode directives take effect
+// here, when they are read, whatever the reader then does with the token.
+TokenType Lexer::keywordType(const std::string& directive) {
+  const std::string_view name = std::string_view(directive).substr(1);
+  for (const Keyword& keyword : kKeywords) {
+    if (keyword.name != name) continue;
+    switch (keyword.mode) {
+      case ModeChange::None:
+        break;
+      case ModeChange::SetIgnoreIndent:
+        ignoreIndent_ = true;
+        break;
+      case ModeChange::ClearIgnoreIndent:
+        ignoreIndent_ = false;
+        break;
+      case ModeChange::SetIgnoreBlankLine:
+        ignoreBlankLine_ = true;
+        break;
+      case ModeChange::ClearIgnoreBlankLine:
+        ignoreBlankLine_ = false;
+        break;
+    }
+    return keyword.type;
+  }
+  return TokenType::UserMacro;
+}
+
+}  // namespace KIV

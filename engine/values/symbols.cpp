@@ -1,0 +1,87 @@
+#include "engine/values/symbols.h"
+
+#include "engine/values/library_info.h"
+
+namespace KIV {
+
+Symbols::Symbols(bool withPredefined) {
+  if (!withPredefined) return;
+  ObjectHash& entries = root_.hash();
+  for (const LibraryInfoEntry& entry : kLibraryInfo) {
+    entries[entry.name] = ObjectRef::make(Object(entry.value));
+  }
+}
+
+bool Symbols::getText(const std::string& name, std::string& out) {
+  ObjectRef found;
+  if (lookup(name, found)) {
+    out.clear();
+    return true;
+  }
+  switch (found->kind()) {
+    case ObjectKind::None:
+      out = "[ERROR]";
+      return false;
+    case ObjectKind::Scalar:
+      out = found->scalar();
+      return false;
+    case ObjectKind::Array:
+      out = "[ARRAY]";
+      return false;
+    case ObjectKind::Hash:
+      out = "[HASH]";
+      return false;
+    case ObjectKind::Token:
+      break;
+  }
+  out.clear();
+  return true;
+}
+
+bool Symbols::set(const std::string& name, const std::string& text) {
+  ObjectRef target;
+  if (lookupForWrite(name, target)) return true;
+  // In place, so every other holder of this Object sees the text. Assigning a
+  // text turns any kind into a scalar, as a reset to Scalar would, and stays
+  // correct when `text` is the target's own text.
+  *target = text;
+  return false;
+}
+
+bool Symbols::push(const std::string& name, const Object& value) {
+  ObjectRef target;
+  if (lookupForWrite(name, target)) return true;
+  // The copy is taken before the target is reset: `value` may be the target
+  // itself (pushing a variable onto itself), and must be read before it changes.
+  ObjectRef item = ObjectRef::make(Object(value));
+  if (target->kind() != ObjectKind::Array) target->reset(ObjectKind::Array);
+  target->array().push_back(std::move(item));
+  return false;
+}
+
+bool Symbols::isEmpty(const std::string& name) {
+  ObjectRef found;
+  if (lookup(name, found)) return false;
+  switch (found->kind()) {
+    case ObjectKind::Scalar:
+      return found->scalar().empty();
+    case ObjectKind::Array:
+      return found->array().empty();
+    case ObjectKind::Hash:
+      return false;
+    case ObjectKind::None:
+    case ObjectKind::Token:
+      break;
+  }
+  return true;
+}
+
+bool Symbols::unset(const std::string& name) { return set(name, std::string()); }
+
+void Symbols::copyFrom(const Symbols& other) {
+  if (other.root_.kind() != ObjectKind::Hash) throw kivexception("Tried to copy non-hash symbols table");
+  ObjectHash& entries = root_.hash();
+  for (const auto& entry : other.root_.hash()) entries[entry.first] = entry.second;
+}
+
+}  // namespace KIV

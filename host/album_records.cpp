@@ -1,0 +1,63 @@
+#include "host/album_records.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace KIV {
+
+namespace {
+
+// Cuts `record` into its non-empty fields the way strtok does: leading
+// separators are skipped, a run of separators counts as one and a trailing
+// separator yields nothing. The record ends at its first zero byte, as the
+// zero-terminated text the host passes does. Written out here because strtok
+// keeps hidden state between calls.
+std::vector<std::string_view> splitFields(const std::string& record) {
+  const std::string_view text(record.c_str());
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    if (text[start] == kFieldSeparator) {
+      ++start;
+      continue;
+    }
+    std::size_t end = text.find(kFieldSeparator, start);
+    if (end == std::string_view::npos) end = text.size();
+    fields.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return fields;
+}
+
+// The host writes an intended empty field as exactly one space.
+ObjectRef fieldValue(std::string_view field) {
+  return ObjectRef::make(Object(field == " " ? std::string() : std::string(field)));
+}
+
+}  // namespace
+
+Object albumFromRecord(const std::string& record) {
+  static const char* const kAlbumKeys[] = {"artist", "album", "genre", "year", "playlistpath", "coverpath"};
+  constexpr std::size_t kAlbumKeyCount = sizeof kAlbumKeys / sizeof kAlbumKeys[0];
+
+  const std::vector<std::string_view> fields = splitFields(record);
+  Object album(ObjectKind::Hash);
+  std::size_t next = 0;
+  for (; next < fields.size() && next < kAlbumKeyCount; ++next) {
+    album.hash()[kAlbumKeys[next]] = fieldValue(fields[next]);
+  }
+
+  Object tracks(ObjectKind::Array);
+  // A title without its path (the last field left over) is dropped.
+  for (; next + 1 < fields.size(); next += 2) {
+    Object track(ObjectKind::Hash);
+    track.hash()["title"] = fieldValue(fields[next]);
+    track.hash()["trackpath"] = fieldValue(fields[next + 1]);
+    tracks.array().push_back(ObjectRef::make(std::move(track)));
+  }
+  album.hash()["tracks"] = ObjectRef::make(std::move(tracks));
+  return album;
+}
+
+}  // namespace KIV

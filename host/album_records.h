@@ -1,0 +1,25 @@
+// Album records: how one record handed over by the host becomes the album
+// hash a template sees.
+//
+// A record is one zero-terminated text whose fields are separated by the
+// byte 0xA7: artist, album, genre, year, playlist path, cover path, then
+// pairs of track title and track path. Empty fields vanish (the separators
+// are read the way strtok reads them), which is why the host writes an
+// intended empty field as a single space.
+#pragma once
+
+#include <string>
+
+#include "engine/values/object.h"
+
+namespace KIV {
+
+// The byte that separates the fields of a record.
+constexpr char kFieldSeparator = '\xA7';
+
+// A Hash with "artist", "album", "genre", "year", "playlistpath" and
+// "coverpath" as far as the record has those fields, and always "tracks": an
+// Array of Hashes with "title" and "trackpath", one per complete pair.
+Object albumFromRecord(const std::string& record);
+
+}  // namespace KIV

@@ -1,0 +1,34 @@
+// The five functions the host calls. Nothing may cross back into the host
+// as an exception: every body catches everything.
+#include "dorvil.h"
+#include "host/album_export.h"
+#include "host/host_functions.h"
+
+extern "C" {
+
+DORVIL_API void addAlbum(const char* record) {
+  // A null record is no album; there is nothing to add.
+  if (!record) return;
+  try {
+    KIV::albumList().emplace_back(record);
+  } catch (...) {
+  }
+}
+
+DORVIL_API void clearAlbums(void) {
+  KIV::albumList().clear();
+  KIV::albumList().shrink_to_fit();
+}
+
+DORVIL_API void setProgressCallBackFunc(ProgressCallBackFunc callback) { KIV::progressSlot() = callback; }
+
+DORVIL_API void setCommentCallBackFunc(CommentCallBackFunc callback) { KIV::commentSlot() = callback; }
+
+DORVIL_API void processTemplate(const char* templatePath, const char* outputPath) {
+  try {
+    KIV::exportAlbums(templatePath, outputPath);
+  } catch (...) {
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,210 @@
+#include "host/host_functions.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace KIV {
+
+namespace {
+
+bool isScalar(const ObjectRef& element) { return element && element->kind() == ObjectKind::Scalar; }
+
+bool allScalars(const ObjectArray& list) {
+  for (const ObjectRef& element : list) {
+    if (!isScalar(element)) return false;
+  }
+  return true;
+}
+
+bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// The integer part is taken from the decimal digits themselves rather than
+// through a double: the result is the exact truncation, no binary rounding
+// can carry a value such as 2.9999999999999999 up to 3, and the decimal point
+// is always '.', whatever locale the host has set. Only the decimal form is
+// read; the C library's extra spellings (hexadecimal, "inf", "nan") give 0.
+int32_t decimalTextToInt32(const char* text) {
+  const char* cursor = text;
+  while (isCSpace(*cursor)) ++cursor;
+  bool negative = false;
+  if (*cursor == '+' || *cursor == '-') {
+    negative = *cursor == '-';
+    ++cursor;
+  }
+  const char* integerDigits = cursor;
+  while (isDigit(*cursor)) ++cursor;
+  const int64_t integerCount = cursor - integerDigits;
+  const char* fractionDigits = cursor;
+  int64_t fractionCount = 0;
+  if (*cursor == '.') {
+    fractionDigits = ++cursor;
+    while (isDigit(*cursor)) ++cursor;
+    fractionCount = cursor - fractionDigits;
+  }
+  if (integerCount == 0 && fractionCount == 0) return 0;
+
+  // An exponent counts only when at least one digit follows the 'e' and its
+  // sign. Its size is capped: beyond a million places the result is 0 or
+  // clamped either way.
+  constexpr int64_t kExponentCap = 1000000;
+  int64_t exponent = 0;
+  if (*cursor == 'e' || *cursor == 'E') {
+    const char* mark = cursor + 1;
+    bool negativeExponent = false;
+    if (*mark == '+' || *mark == '-') {
+      negativeExponent = *mark == '-';
+      ++mark;
+    }
+    for (; isDigit(*mark); ++mark) exponent = std::min(exponent * 10 + (*mark - '0'), kExponentCap);
+    if (negativeExponent) exponent = -exponent;
+  }
+
+  // The magnitude saturates one past INT32_MAX, which is exactly -INT32_MIN.
+  constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  const int64_t wholeDigits = integerCount + exponent;  // digits before the point
+  int64_t magnitude = 0;
+  for (int64_t i = 0; i < wholeDigits && magnitude < kCap; ++i) {
+    char digit = '0';
+    if (i < integerCount) {
+      digit = integerDigits[i];
+    } else if (i - integerCount < fractionCount) {
+      digit = fractionDigits[i - integerCount];
+    } else if (magnitude == 0) {
+      break;  // only zeros remain to be appended
+    }
+    magnitude = std::min(magnitude * 10 + (digit - '0'), kCap);
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(value);
+}
+
+namespace {
+
+// With fewer than two parameters the missing values are 0: the callback is
+// still called, as the template asked for a report.
+bool progressFunction(std::ostream&, Object& parameters) {
+  const ObjectArray& list = parameters.array();
+  if (!allScalars(list)) return true;
+  const int32_t first = list.size() > 0 ? decimalTextToInt32(list[0]->scalar().c_str()) : 0;
+  const int32_t second = list.size() > 1 ? decimalTextToInt32(list[1]->scalar().c_str()) : 0;
+  if (ProgressCallBackFunc callback = progressSlot()) callback(2, first, second);
+  return false;
+}
+
+// Writes `text` with the four markup characters as entities and, when
+// `numericHigh`, every byte from 0x80 up as a decimal character reference.
+// Unchanged runs are written in one piece.
+void writeEscaped(std::ostream& out, const std::string& text, bool numericHigh) {
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    const char* entity = nullptr;
+    std::string reference;
+    switch (byte) {
+      case '"':
+        entity = "&quot;";
+        break;
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      default:
+        if (numericHigh && byte >= 0x80) {
+          reference = "&#" + std::to_string(static_cast<unsigned>(byte)) + ";";
+          entity = reference.c_str();
+        }
+        break;
+    }
+    if (entity == nullptr) continue;
+    out.write(text.data() + runStart, static_cast<std::streamsize>(i - runStart));
+    out << entity;
+    runStart = i + 1;
+  }
+  out.write(text.data() + runStart, static_cast<std::streamsize>(text.size() - runStart));
+}
+
+bool escapeFunction(std::ostream& out, Object& parameters, bool numericHigh) {
+  const ObjectArray& list = parameters.array();
+  if (!allScalars(list)) return true;
+  std::string joined;
+  for (const ObjectRef& element : list) joined += element->scalar();
+  writeEscaped(out, joined, numericHigh);
+  return false;
+}
+
+bool htmlescapeFunction(std::ostream& out, Object& parameters) { return escapeFunction(out, parameters, false); }
+bool xmlescapeFunction(std::ostream& out, Object& parameters) { return escapeFunction(out, parameters, true); }
+
+enum class PathPart { Name, Directory };
+
+// Paths are zero-terminated texts split at their last backslash; each
+// parameter is written as soon as it is checked, so a bad one leaves the
+// earlier results in place.
+bool splitPaths(std::ostream& out, Object& parameters, PathPart part) {
+  for (const ObjectRef& element : parameters.array()) {
+    if (!isScalar(element)) return true;
+    const char* path = element->scalar().c_str();
+    const char* lastBackslash = std::strrchr(path, '\\');
+    if (lastBackslash == nullptr) {
+      out << path;
+    } else if (part == PathPart::Name) {
+      out << lastBackslash + 1;
+    } else {
+      out.write(path, lastBackslash - path);
+    }
+  }
+  return false;
+}
+
+bool filenameFunction(std::ostream& out, Object& parameters) { return splitPaths(out, parameters, PathPart::Name); }
+bool filepathFunction(std::ostream& out, Object& parameters) {
+  return splitPaths(out, parameters, PathPart::Directory);
+}
+
+// Occurrences are replaced left to right without overlap, and the text put
+// in is never searched again. An empty search text (also what fewer than two
+// parameters give) would match everywhere without end; it writes the subject
+// unchanged.
+bool replaceFunction(std::ostream& out, Object& parameters) {
+  const ObjectArray& list = parameters.array();
+  if (!allScalars(list)) return true;
+  static const std::string kEmpty;
+  const std::string& subject = list.size() > 0 ? list[0]->scalar() : kEmpty;
+  // Search text and replacement end at their first zero byte.
+  const std::string search = list.size() > 1 ? list[1]->scalar().c_str() : "";
+  const std::string replacement = list.size() > 2 ? list[2]->scalar().c_str() : "";
+  if (search.empty()) {
+    out << subject;
+    return false;
+  }
+  std::size_t from = 0;
+  for (std::size_t found = subject.find(search); found != std::string::npos;
+       found = subject.find(search, from)) {
+    out.write(subject.data() + from, static_cast<std::streamsize>(found - from));
+    out << replacement;
+    from = found + search.size();
+  }
+  out.write(subject.data() + from, static_cast<std::streamsize>(subject.size() - from));
+  return false;
+}
+
+}  // namespace
+
+const NamedFunction kHostFunctions[] = {
+    {"progress", progressFunction}, {"htmlescape", htmlescapeFunction}, {"xmlescape", xmlescapeFunction},
+    {"filename", filenameFunction}, {"filepath", filepathFunction},     {"replace", replaceFunction},
+};
+const std::size_t kHostFunctionCount = sizeof kHostFunctions / sizeof kHostFunctions[0];
+static_assert(sizeof kHostFunctions / sizeof kHostFunctions[0] == 6, "the album export registers six functions");
+
+}  // namespace KIV

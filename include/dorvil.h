@@ -1,0 +1,47 @@
+/* dorvil: exports a music collection's album list through a text template.
+ *
+ * The host hands over one record per album (fields separated by the byte
+ * 0xA7: artist, album, genre, year, playlist path, cover path, then pairs of
+ * track title and track path; a single space stands for an empty field),
+ * optionally registers a progress and a message callback, and asks for one
+ * template file to be rendered into one output file. Call the functions from
+ * one thread at a time; the callbacks are called on that thread, from inside
+ * processTemplate. */
+#ifndef DORVIL_H
+#define DORVIL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define DORVIL_API __declspec(dllexport)
+#else
+#define DORVIL_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* kind 1: (album index, index of the last album) while albums are prepared;
+ * kind 2: two numbers sent by a template through @progress(a, b). */
+typedef void (*ProgressCallBackFunc)(int32_t kind, int32_t first, int32_t second);
+/* One message, "KIV : Parsing [...]"; the text is valid only during the call. */
+typedef void (*CommentCallBackFunc)(const char* message);
+
+/* Appends a copy of the record to the album list. */
+DORVIL_API void addAlbum(const char* record);
+/* Empties the album list. */
+DORVIL_API void clearAlbums(void);
+/* Replaces the progress callback; NULL switches progress reports off. */
+DORVIL_API void setProgressCallBackFunc(ProgressCallBackFunc callback);
+/* Replaces the message callback; NULL switches messages off. */
+DORVIL_API void setCommentCallBackFunc(CommentCallBackFunc callback);
+/* Renders the template over the album list into the output file (created or
+ * truncated, written in binary mode, also when messages were reported). */
+DORVIL_API void processTemplate(const char* templatePath, const char* outputPath);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DORVIL_H */

@@ -1,0 +1,101 @@
+// Album records: splitting at the 0xA7 separator and the album hash built
+// from the fields.
+#include "host/album_records.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using KIV::Object;
+using KIV::ObjectKind;
+
+// The album flattened for comparison: its scalar fields and its tracks.
+struct Album {
+  std::map<std::string, std::string> fields;
+  std::vector<std::pair<std::string, std::string>> tracks;
+  bool operator==(const Album& other) const { return fields == other.fields && tracks == other.tracks; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Album& album) {
+  for (const auto& field : album.fields) out << field.first << "=[" << field.second << "] ";
+  for (const auto& track : album.tracks) out << "track[" << track.first << "|" << track.second << "] ";
+  return out;
+}
+
+Album flatten(const Object& album) {
+  Album result;
+  EXPECT_EQ(album.kind(), ObjectKind::Hash);
+  EXPECT_TRUE(album.hasKey("tracks"));
+  for (const auto& entry : album.hash()) {
+    if (entry.first == "tracks") {
+      for (const KIV::ObjectRef& track : entry.second->array()) {
+        EXPECT_EQ(track->hash().size(), 2u);
+        result.tracks.emplace_back(track->hash().at("title")->scalar(), track->hash().at("trackpath")->scalar());
+      }
+    } else {
+      result.fields[entry.first] = entry.second->scalar();
+    }
+  }
+  return result;
+}
+
+// Fields joined with the separator byte.
+std::string record(const std::vector<std::string>& fields) {
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) text += (i ? "\xA7" : "") + fields[i];
+  return text;
+}
+
+const std::map<std::string, std::string> kSixFields = {
+    {"artist", "Artist"},      {"album", "Album"},           {"genre", "Rock"},
+    {"year", "1999"},          {"playlistpath", "C:\\p.m3u"}, {"coverpath", "C:\\c.jpg"},
+};
+const std::vector<std::string> kSixFieldTexts = {"Artist", "Album", "Rock", "1999", "C:\\p.m3u", "C:\\c.jpg"};
+
+std::vector<std::string> withTracks(std::vector<std::string> extra) {
+  std::vector<std::string> fields = kSixFieldTexts;
+  fields.insert(fields.end(), extra.begin(), extra.end());
+  return fields;
+}
+
+TEST(AlbumRecords, SplitsLikeStrtokWithTheSingleSpaceRule) {
+  const struct {
+    std::string text;
+    Album expected;
+  } cases[] = {
+      {record(kSixFieldTexts), {kSixFields, {}}},
+      {record(withTracks({"T1", "P1", "T2", "P2"})), {kSixFields, {{"T1", "P1"}, {"T2", "P2"}}}},
+      {record(withTracks({"T1", "P1", "T2"})), {kSixFields, {{"T1", "P1"}}}},  // unpaired title dropped
+      {record(withTracks({" ", " "})), {kSixFields, {{"", ""}}}},
+      {"A\xA7\xA7" "B", {{{"artist", "A"}, {"album", "B"}}, {}}},  // the empty field vanishes
+      {"A\xA7 \xA7" "B", {{{"artist", "A"}, {"album", ""}, {"genre", "B"}}, {}}},
+      {"A\xA7  \xA7" "B", {{{"artist", "A"}, {"album", "  "}, {"genre", "B"}}, {}}},  // two spaces stay
+      {"\xA7\xA7" "A\xA7" "B\xA7\xA7", {{{"artist", "A"}, {"album", "B"}}, {}}},  // leading/trailing runs
+      {"A\xA7" "B\xA7" "C", {{{"artist", "A"}, {"album", "B"}, {"genre", "C"}}, {}}},
+      {"", {{}, {}}},
+      {"\xA7\xA7\xA7", {{}, {}}},
+      {" ", {{{"artist", ""}}, {}}},
+      {std::string("A\xA7" "B\0\xA7" "C", 6), {{{"artist", "A"}, {"album", "B"}}, {}}},  // ends at a zero byte
+      {"caf\xE9\xA7\xE9t\xE9", {{{"artist", "caf\xE9"}, {"album", "\xE9t\xE9"}}, {}}},  // other high bytes pass
+  };
+  int row = 0;
+  for (const auto& c : cases) EXPECT_EQ(flatten(KIV::albumFromRecord(c.text)), c.expected) << "row " << row++;
+}
+
+TEST(AlbumRecords, LargeRecordsSplitInLinearTime) {
+  // 200000 tracks, several megabytes: a quadratic split would take minutes.
+  std::string text = record(kSixFieldTexts);
+  const std::string pair = "\xA7Title of a track\xA7" "C:\\Music\\Some Album\\track.mp3";
+  for (int i = 0; i < 200000; ++i) text += pair;
+  const Object album = KIV::albumFromRecord(text);
+  const KIV::ObjectArray& tracks = album.hash().at("tracks")->array();
+  ASSERT_EQ(tracks.size(), 200000u);
+  EXPECT_EQ(tracks.back()->hash().at("trackpath")->scalar(), "C:\\Music\\Some Album\\track.mp3");
+}
+
+}  // namespace
