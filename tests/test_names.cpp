@@ -51,7 +51,9 @@ bool fakeRender(const std::string& text, Symbols& table, std::string& output) {
   return false;
 }
 
-ObjectRef scalarRef(const char* text) { return ObjectRef::make(Object(text)); }
+ObjectRef scalarRef(const char* text) {
+  return ObjectRef::make(Object(text));
+}
 
 ObjectRef arrayOf(std::initializer_list<ObjectRef> elements) {
   ObjectRef array = ObjectRef::make(Object(ObjectKind::Array));
@@ -74,10 +76,11 @@ class NamesTest : public ::testing::Test {
     table.setRenderer(fakeRender);
     ObjectHash& root = table.root().hash();
     root["list"] = arrayOf({scalarRef("zero"), scalarRef("one"), scalarRef("two")});
-    root["h"] = hashOf({{"k", scalarRef("v")}, {"m", scalarRef("w")}, {"sub", hashOf({{"deep", scalarRef("d")}})}});
-    root["albums"] = arrayOf({hashOf(
-        {{"title", scalarRef("T0")},
-         {"tracks", arrayOf({hashOf({{"title", scalarRef("t00")}}), hashOf({{"title", scalarRef("t01")}})})}})});
+    root["h"] =
+        hashOf({{"k", scalarRef("v")}, {"m", scalarRef("w")}, {"sub", hashOf({{"deep", scalarRef("d")}})}});
+    root["albums"] = arrayOf({hashOf({{"title", scalarRef("T0")},
+                                      {"tracks", arrayOf({hashOf({{"title", scalarRef("t00")}}),
+                                                          hashOf({{"title", scalarRef("t01")}})})}})});
     root["grid"] = arrayOf({arrayOf({scalarRef("g00"), scalarRef("g01")}), arrayOf({scalarRef("g10")})});
     root["holes"] = arrayOf({ObjectRef(), scalarRef("h1")});
     root["i"] = scalarRef("1");
@@ -349,8 +352,13 @@ TEST(NameStepsTest, FindClosingBracket) {
     std::string::size_type open;
     std::string::size_type expected;
   } cases[] = {
-      {"a[1]", 1, 3},       {"a[]", 1, 2},         {"a[b[1]]", 1, 6},   {"a[b[1]][2]", 7, 9},
-      {"a[1", 1, std::string::npos}, {"a[[1]", 1, std::string::npos}, {"a[", 1, std::string::npos},
+      {"a[1]", 1, 3},
+      {"a[]", 1, 2},
+      {"a[b[1]]", 1, 6},
+      {"a[b[1]][2]", 7, 9},
+      {"a[1", 1, std::string::npos},
+      {"a[[1]", 1, std::string::npos},
+      {"a[", 1, std::string::npos},
   };
   for (const auto& c : cases) EXPECT_EQ(findClosingBracket(c.name, c.open), c.expected) << c.name;
 }
@@ -358,16 +366,27 @@ TEST(NameStepsTest, FindClosingBracket) {
 TEST(NameStepsTest, IsAllDigits) {
   EXPECT_TRUE(isAllDigits(""));
   EXPECT_TRUE(isAllDigits("0123456789"));
-  for (const char* text : {" 1", "1 ", "+1", "-1", "1a", "\xB2", "i"}) EXPECT_FALSE(isAllDigits(text)) << text;
+  for (const char* text : {" 1", "1 ", "+1", "-1", "1a", "\xB2", "i"})
+    EXPECT_FALSE(isAllDigits(text)) << text;
 }
 
 TEST(NameStepsTest, ReadIndexNumber) {
   const uint64_t beyond = UINT64_MAX;
   const std::pair<const char*, uint64_t> cases[] = {
-      {"", 0},     {"007", 7},           {"42abc", 42},      {" \t\n\v\f\r5", 5},
-      {"+7", 7},   {"-0", 0},            {"-1", beyond},     {"-12x", beyond},
-      {"abc", 0},  {"- 5", 0},           {"+-1", 0},         {"99999999999999999999", beyond},
-      {"18446744073709551615", beyond},  {"18446744073709551614", beyond - 1},
+      {"", 0},
+      {"007", 7},
+      {"42abc", 42},
+      {" \t\n\v\f\r5", 5},
+      {"+7", 7},
+      {"-0", 0},
+      {"-1", beyond},
+      {"-12x", beyond},
+      {"abc", 0},
+      {"- 5", 0},
+      {"+-1", 0},
+      {"99999999999999999999", beyond},
+      {"18446744073709551615", beyond},
+      {"18446744073709551614", beyond - 1},
   };
   for (const auto& c : cases) EXPECT_EQ(readIndexNumber(c.first), c.second) << c.first;
 }

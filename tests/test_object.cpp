@@ -11,7 +11,9 @@
 namespace KIV {
 namespace {
 
-ObjectRef scalarRef(const std::string& text) { return ObjectRef::make(Object(text)); }
+ObjectRef scalarRef(const std::string& text) {
+  return ObjectRef::make(Object(text));
+}
 
 std::vector<std::string> keysOf(const Object& hash) {
   std::vector<std::string> keys;

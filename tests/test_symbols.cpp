@@ -61,9 +61,10 @@ TEST(SymbolsTest, GetTextByKind) {
     const char* text;
   };
   const Case cases[] = {
-      {"scalar", false, "text"}, {"${scalar}", false, "text"}, {"array", false, "[ARRAY]"},
-      {"hash", false, "[HASH]"}, {"none", false, "[ERROR]"},   {"token", true, ""},
-      {"missing", true, ""},     {"", true, ""},
+      {"scalar", false, "text"},   {"${scalar}", false, "text"},
+      {"array", false, "[ARRAY]"}, {"hash", false, "[HASH]"},
+      {"none", false, "[ERROR]"},  {"token", true, ""},
+      {"missing", true, ""},       {"", true, ""},
   };
   for (const Case& c : cases) {
     std::string out = "stale";
@@ -152,8 +153,8 @@ TEST(SymbolsTest, IsEmpty) {
   root["fullArray"] = full;
 
   const std::pair<const char*, bool> cases[] = {
-      {"emptyText", true}, {"zero", false},  {"emptyArray", true}, {"emptyHash", false},
-      {"none", true},      {"token", true},  {"fullArray", false}, {"missing", false},
+      {"emptyText", true}, {"zero", false},   {"emptyArray", true}, {"emptyHash", false},
+      {"none", true},      {"token", true},   {"fullArray", false}, {"missing", false},
       {"zero.x", false},   {"${none}", true},
   };
   for (const auto& c : cases) EXPECT_EQ(table.isEmpty(c.first), c.second) << c.first;

@@ -29,9 +29,13 @@ constexpr uint64_t kMaxWriteIndex = 65535;
 constexpr int kMaxExpansions = 8;
 
 // The characters the C library counts as white space in the "C" locale.
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Applies the two dollar rules until the name holds no "$": "${inner}" stands
 // for inner (the two first characters and the last one are dropped, unchecked),

@@ -12,7 +12,9 @@ bool isValidKind(ObjectKind kind) {
   return code >= static_cast<int32_t>(ObjectKind::None) && code <= static_cast<int32_t>(ObjectKind::Token);
 }
 
-[[noreturn]] void throwInvalidKind() { throw kivexception("Invalid object type"); }
+[[noreturn]] void throwInvalidKind() {
+  throw kivexception("Invalid object type");
+}
 
 }  // namespace
 
@@ -71,7 +73,9 @@ ObjectRef::ObjectRef(const ObjectRef& other) : record_(other.record_) {
   if (record_ != nullptr) ++record_->count;
 }
 
-ObjectRef::ObjectRef(ObjectRef&& other) noexcept : record_(other.record_) { other.record_ = nullptr; }
+ObjectRef::ObjectRef(ObjectRef&& other) noexcept : record_(other.record_) {
+  other.record_ = nullptr;
+}
 
 // Both assignments store the new record before releasing the old one: the
 // release may destroy the Object that holds this very handle (or `other`).
@@ -94,7 +98,9 @@ ObjectRef& ObjectRef::operator=(ObjectRef&& other) noexcept {
   return *this;
 }
 
-ObjectRef::~ObjectRef() { release(record_); }
+ObjectRef::~ObjectRef() {
+  release(record_);
+}
 
 ObjectRef ObjectRef::make(Object value) {
   ObjectRef handle;
@@ -102,9 +108,13 @@ ObjectRef ObjectRef::make(Object value) {
   return handle;
 }
 
-Object* ObjectRef::get() const { return record_ == nullptr ? nullptr : &record_->object; }
+Object* ObjectRef::get() const {
+  return record_ == nullptr ? nullptr : &record_->object;
+}
 
-int32_t ObjectRef::useCount() const { return record_ == nullptr ? 0 : record_->count; }
+int32_t ObjectRef::useCount() const {
+  return record_ == nullptr ? 0 : record_->count;
+}
 
 void ObjectRef::reset() {
   SharedRecord* previous = record_;
@@ -185,7 +195,9 @@ Object& Object::operator=(const std::string& text) {
   return *this;
 }
 
-Object& Object::operator=(const char* text) { return *this = std::string(text); }
+Object& Object::operator=(const char* text) {
+  return *this = std::string(text);
+}
 
 Object& Object::operator=(const Token& token) {
   if (kind_ == ObjectKind::Token) {
@@ -204,7 +216,9 @@ void Object::reset(ObjectKind kind) {
   replacePayload(kind, emptyPayload(kind));
 }
 
-void Object::clear() { replacePayload(ObjectKind::None, std::monostate{}); }
+void Object::clear() {
+  replacePayload(ObjectKind::None, std::monostate{});
+}
 
 std::string& Object::scalar() {
   if (kind_ != ObjectKind::Scalar) throw kivexception("Object is not a scalar");

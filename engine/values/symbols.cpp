@@ -76,7 +76,9 @@ bool Symbols::isEmpty(const std::string& name) {
   return true;
 }
 
-bool Symbols::unset(const std::string& name) { return set(name, std::string()); }
+bool Symbols::unset(const std::string& name) {
+  return set(name, std::string());
+}
 
 void Symbols::copyFrom(const Symbols& other) {
   if (other.root_.kind() != ObjectKind::Hash) throw kivexception("Tried to copy non-hash symbols table");

@@ -23,8 +23,8 @@ struct Case {
   std::string name;
   std::string text;
   std::string output;
-  std::vector<std::string> messages;
-  Files files;
+  std::vector<std::string> messages = {};
+  Files files = {};
 };
 
 // Renders every case and compares output and messages whole, naming the

@@ -1,0 +1,259 @@
+/* A host written in C: loads the shared library at run time, finds its five
+ * exports by name, and checks a render end to end through them alone. The
+ * path of the library is the first argument. Exits 0 when every check holds. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "dorvil.h"
+
+#ifndef DORVIL_VERSION
+#error "DORVIL_VERSION must name the library's version"
+#endif
+
+typedef void (*AddAlbumFn)(const char*);
+typedef void (*ClearAlbumsFn)(void);
+typedef void (*SetProgressFn)(ProgressCallBackFunc);
+typedef void (*SetCommentFn)(CommentCallBackFunc);
+typedef void (*ProcessTemplateFn)(const char*, const char*);
+
+static AddAlbumFn add_album;
+static ClearAlbumsFn clear_albums;
+static SetProgressFn set_progress;
+static SetCommentFn set_comment;
+static ProcessTemplateFn process_template;
+
+static int failures;
+
+#define CHECK(condition)                                                 \
+  do {                                                                   \
+    if (!(condition)) {                                                  \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                        \
+    }                                                                    \
+  } while (0)
+
+/* What the callbacks saw. Messages are copied: their text lives only during
+ * the call. */
+enum { kMaxCalls = 16 };
+static int32_t progress_calls[kMaxCalls][3];
+static int progress_count;
+static char* messages[kMaxCalls];
+static int message_count;
+
+static void on_progress(int32_t kind, int32_t first, int32_t second) {
+  if (progress_count < kMaxCalls) {
+    progress_calls[progress_count][0] = kind;
+    progress_calls[progress_count][1] = first;
+    progress_calls[progress_count][2] = second;
+  }
+  ++progress_count;
+}
+
+static void on_comment(const char* message) {
+  if (message_count < kMaxCalls) {
+    size_t size = strlen(message) + 1;
+    messages[message_count] = malloc(size);
+    if (messages[message_count]) memcpy(messages[message_count], message, size);
+  }
+  ++message_count;
+}
+
+static void forget_calls(void) {
+  int i;
+  for (i = 0; i < message_count && i < kMaxCalls; ++i) free(messages[i]);
+  message_count = 0;
+  progress_count = 0;
+}
+
+static int progress_is(int index, int32_t kind, int32_t first, int32_t second) {
+  return index < progress_count && progress_calls[index][0] == kind && progress_calls[index][1] == first &&
+         progress_calls[index][2] == second;
+}
+
+static int message_is(int index, const char* expected) {
+  return index < message_count && messages[index] && strcmp(messages[index], expected) == 0;
+}
+
+static int write_file(const char* path, const char* text) {
+  FILE* file = fopen(path, "wb");
+  if (!file) return 0;
+  fputs(text, file);
+  return fclose(file) == 0;
+}
+
+/* The whole file, or NULL when it cannot be read; the caller frees it. */
+static char* read_file(const char* path) {
+  FILE* file = fopen(path, "rb");
+  char* text = NULL;
+  size_t size = 0;
+  char chunk[4096];
+  size_t count;
+  if (!file) return NULL;
+  text = malloc(1);
+  while (text && (count = fread(chunk, 1, sizeof chunk, file)) > 0) {
+    char* larger = realloc(text, size + count + 1);
+    if (!larger) {
+      free(text);
+      text = NULL;
+      break;
+    }
+    text = larger;
+    memcpy(text + size, chunk, count);
+    size += count;
+  }
+  if (text) text[size] = '\0';
+  fclose(file);
+  return text;
+}
+
+static int file_is(const char* path, const char* expected) {
+  char* text = read_file(path);
+  int same = text && strcmp(text, expected) == 0;
+  if (!same) fprintf(stderr, "'%s' holds:\n%s\n--- expected:\n%s\n", path, text ? text : "(unreadable)", expected);
+  free(text);
+  return same;
+}
+
+static int load_exports(void* library) {
+  add_album = (AddAlbumFn)dlsym(library, "addAlbum");
+  clear_albums = (ClearAlbumsFn)dlsym(library, "clearAlbums");
+  set_progress = (SetProgressFn)dlsym(library, "setProgressCallBackFunc");
+  set_comment = (SetCommentFn)dlsym(library, "setCommentCallBackFunc");
+  process_template = (ProcessTemplateFn)dlsym(library, "processTemplate");
+  return add_album && clear_albums && set_progress && set_comment && process_template;
+}
+
+static const char kTemplate[] =
+    "v=${VERSION}\n"
+    "@foreach a (${albums}) {[${a.artist}|${a.album}|${a.genre}|${a.year}|${a.playlistpath}|${a.coverpath}]"
+    "<@foreach t (${a.tracks}) {${t.title}=${t.trackpath};}>\n}"
+    "@else\n"
+    "@progress(5, 7)end\n";
+
+/* The second record loses its empty field; the third its leading separator
+ * and its unpaired last field. */
+static const char kRenderedAlbums[] =
+    "v=" DORVIL_VERSION "\n"
+    "[Artist||Rock|1999|pl.m3u|cover.jpg]<T1=p1.mp3;T2=p2.mp3;>\n"
+    "[A|B||||]<>\n"
+    "[Solo|S|G|Y|P|C]<>\n"
+    "\n"
+    "end\n";
+
+static const char kStrayElse[] = "KIV : Parsing [Syntax error at line 3 near <else> '@else']";
+
+static void add_copied_album(const char* record) {
+  /* The library must keep its own copy: this one is gone after the call. */
+  size_t size = strlen(record) + 1;
+  char* copy = malloc(size);
+  if (!copy) return;
+  memcpy(copy, record, size);
+  add_album(copy);
+  memset(copy, 'x', size - 1);
+  free(copy);
+}
+
+static void check_render_with_callbacks(const char* template_path, const char* output_path) {
+  add_copied_album("Artist\xA7 \xA7Rock\xA7" "1999\xA7pl.m3u\xA7" "cover.jpg\xA7T1\xA7p1.mp3\xA7T2\xA7p2.mp3");
+  add_copied_album("A\xA7\xA7" "B");
+  add_copied_album("\xA7Solo\xA7S\xA7G\xA7Y\xA7P\xA7" "C\xA7Lonely");
+  set_progress(on_progress);
+  set_comment(on_comment);
+  process_template(template_path, output_path);
+
+  CHECK(progress_count == 4);
+  CHECK(progress_is(0, 1, 0, 2));
+  CHECK(progress_is(1, 1, 1, 2));
+  CHECK(progress_is(2, 1, 2, 2));
+  CHECK(progress_is(3, 2, 5, 7));
+  CHECK(message_count == 1);
+  CHECK(message_is(0, kStrayElse));
+  CHECK(file_is(output_path, kRenderedAlbums));
+  forget_calls();
+}
+
+/* The album list outlives a render; switched-off callbacks are not called. */
+static void check_without_callbacks(const char* template_path, const char* output_path) {
+  set_progress(NULL);
+  set_comment(NULL);
+  process_template(template_path, output_path);
+  CHECK(progress_count == 0);
+  CHECK(message_count == 0);
+  CHECK(file_is(output_path, kRenderedAlbums));
+}
+
+static void check_after_clear(const char* template_path, const char* output_path) {
+  clear_albums();
+  set_progress(on_progress);
+  set_comment(on_comment);
+  process_template(template_path, output_path);
+  CHECK(progress_count == 1);
+  CHECK(progress_is(0, 2, 5, 7));
+  CHECK(message_count == 1);
+  CHECK(message_is(0, kStrayElse));
+  CHECK(file_is(output_path, "v=" DORVIL_VERSION "\n\nend\n"));
+  forget_calls();
+}
+
+/* The library stays silent about a template it cannot open and leaves an
+ * empty output, truncating what was there. */
+static void check_missing_template(const char* directory, const char* output_path) {
+  char missing[4096];
+  snprintf(missing, sizeof missing, "%s/missing.tpl", directory);
+  CHECK(write_file(output_path, "old content"));
+  process_template(missing, output_path);
+  CHECK(progress_count == 0);
+  CHECK(message_count == 0);
+  CHECK(file_is(output_path, ""));
+  forget_calls();
+}
+
+int main(int argc, char** argv) {
+  char directory[] = "/tmp/dorvil_c_host_XXXXXX";
+  char template_path[4096];
+  char output_path[4096];
+  void* library;
+
+  if (argc != 2) {
+    fprintf(stderr, "usage: c_host PATH_OF_LIBDORVIL\n");
+    return 2;
+  }
+  library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    fprintf(stderr, "c_host: %s\n", dlerror());
+    return 1;
+  }
+  if (!load_exports(library)) {
+    fprintf(stderr, "c_host: an export is missing: %s\n", dlerror());
+    dlclose(library);
+    return 1;
+  }
+  if (!mkdtemp(directory)) {
+    perror("c_host: mkdtemp");
+    dlclose(library);
+    return 1;
+  }
+  snprintf(template_path, sizeof template_path, "%s/albums.tpl", directory);
+  snprintf(output_path, sizeof output_path, "%s/albums.out", directory);
+  CHECK(write_file(template_path, kTemplate));
+
+  check_render_with_callbacks(template_path, output_path);
+  check_without_callbacks(template_path, output_path);
+  check_after_clear(template_path, output_path);
+  check_missing_template(directory, output_path);
+
+  set_progress(NULL);
+  set_comment(NULL);
+  dlclose(library);
+  remove(template_path);
+  remove(output_path);
+  rmdir(directory);
+  if (failures) fprintf(stderr, "c_host: %d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}

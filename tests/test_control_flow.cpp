@@ -1,0 +1,85 @@
+// Conditionals and loops end to end.
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+using dorvil_test::checkCases;
+
+TEST(If, BranchesAndConditions) {
+  checkCases({
+      {"true", "@if (1) {A} @else {B}", "A", {}},
+      {"false", "@if (0) {A} @else {B}", "B", {}},
+      {"empty text is false", "@if (\"\") {A}", "", {}},
+      {"non-empty name is true", "@set(n, 'Ann')@if (${n}) {yes}", "yes", {}},
+      {"first true elsif only", "@if (0) {A} @elsif (1) {B} @elsif (1) {C} @else {D}", "B", {}},
+      {"later elsif conditions are evaluated",
+       "@macro(m) {@set(seen, 'y')}@if (1) {A} @elsif (@m()) {B}[${seen}]", "A[y]", {}},
+      {"comments and blank lines keep the chain", "@if (0) {A}\n\n@# c\n  @else {B}", "B", {}},
+      {"text ends the chain", "@if (0) {A} x @else {B}", "x  B",
+       {"Syntax error at line 1 near <else> '@else'", "Syntax error at line 1 near <openbrace> '{'",
+        "Syntax error at line 1 near <closebrace> '}'"}},
+      {"extra parameters", "@if (1, 0) {A}", "A", {"Warning: extra parameters ignored at line 1"}},
+      {"array condition", "@set(a, 1, 2)@if (${a}) {A}", " A",
+       {"Error: Excpected scalar expression at line 1", "Syntax error at line 1 near <openbrace> '{'",
+        "Syntax error at line 1 near <closebrace> '}'"}},
+      {"empty condition runs the block as template", "@if () {A}", " A",
+       {"Syntax error, expected expression at line 1", "Syntax error at line 1 near <openbrace> '{'",
+        "Syntax error at line 1 near <closebrace> '}'"}},
+      {"resumes exactly after the chain", "@if (1) {A}\n@# gone\nB\n@else", "AB\n",
+       {"Syntax error at line 4 near <else> '@else'"}},
+      {"else on a later line still belongs to the chain", "@if (1) {A}\n@else", "A",
+       {"Error, expected { block } at line 2"}},
+      {"indentation still removed after the chain",
+       "@ignoreindent\n@if (0) {A}\n  B", "\nB", {}},
+      {"mode directive in a skipped branch still switches",
+       "@if (0) {@ignoreindent}\n  x", "x", {}},
+  });
+}
+
+TEST(Foreach, Passes) {
+  checkCases({
+      {"literal list", "@foreach x (1, 2, 3) {[${x}]}", "[1][2][3]", {}},
+      {"array then scalar", "@set(l, 'a', 'b')@foreach x (${l}, 9) {${x}}", "ab9", {}},
+      {"default variable", "@set(l, 'a', 'b')@foreach (${l}) {${.}}", "ab", {}},
+      {"empty list", "@foreach x () {A}[${x}]@isscalar(${x})", "[]1", {}},
+      {"single empty text", "@foreach x ('') {A}", "", {}},
+      {"two empty texts", "@foreach x ('', '') {A}", "AA", {}},
+      {"variable keeps the last value", "@foreach x (1, 2) {}${x}", "2", {}},
+      {"hash gives one pass", "@set(h.a, 1)@foreach x (${h}) {@ishash(${x})}", "1", {}},
+      {"list fixed at the start", "@set(l, 1, 2)@foreach x (${l}) {@push(l, 3)${x}}@size(${l})", "124", {}},
+      {"invalid identifier skips the body", "@foreach a..b (1) {A}B", "B", {"Invalid identifier at line 1"}},
+      {"empty element makes a pass", "@set(l[1], 'b')@foreach x (${l}) {[@isscalar(${x})]}", "[0][1]", {}},
+      {"body without brace", "@foreach x (1) A", "A",
+       {"Expected open brace '{' at line 1 near <id> 'A'", "Unexpected end of file at line 1",
+        "Error, expected { block } at line 1"}},
+  });
+}
+
+TEST(Loops, NextAndLast) {
+  checkCases({
+      {"next directly", "@foreach x (1, 2, 3) {a@next b}", "aaa", {}},
+      {"last directly", "@foreach x (1, 2, 3) {${x}@last b}after", "1after", {}},
+      {"next in a nested block stops it at once",
+       "@foreach x (1, 2, 3) {@if (${x} == 2) {@next skipped}${x}}", "13", {}},
+      {"last in a nested block", "@foreach x (1, 2, 3) {@if (${x} == 2) {@last}${x}}.", "1.", {}},
+      {"inner last ends the inner loop only",
+       "@foreach x (1, 2) {@foreach y (1, 2, 3) {@if (${y} == 2) {@last}${x}${y} }}", "11 21 ", {}},
+      {"while with last", "@while (1) {x@last y}z", "xz", {}},
+      {"while counts", "@set(i, 0)@while (${i} < 3) {@set(i, ${i} + 1)${i}}", "123", {}},
+      {"next inside a macro body is not the loop's",
+       "@macro(m) {@next}@foreach x (1, 2) {@m()${x}}", "12", {}},
+      {"else after last in a branch", "@foreach x (1, 2) {@if (1) {@last} @else {E}}F", "F", {}},
+  });
+}
+
+TEST(While, ConditionEvaluatedBeforeEachPass) {
+  checkCases({
+      {"n passes, n + 1 conditions",
+       "@macro(count) {@set(c, ${c} + 1)}@set(i, 0)@set(c, 0)"
+       "@while (@count() + ${i} < 3) {@set(i, ${i} + 1)}${i}/${c}",
+       "3/4", {}},
+      {"warning on every pass", "@set(i, 0)@while (${i} < 2, 0) {@set(i, ${i} + 1)}", "",
+       {"Warning: extra parameters ignored at line 1", "Warning: extra parameters ignored at line 1",
+        "Warning: extra parameters ignored at line 1"}},
+  });
+}
