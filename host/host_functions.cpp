@@ -8,7 +8,9 @@ namespace KIV {
 
 namespace {
 
-bool isScalar(const ObjectRef& element) { return element && element->kind() == ObjectKind::Scalar; }
+bool isScalar(const ObjectRef& element) {
+  return element && element->kind() == ObjectKind::Scalar;
+}
 
 bool allScalars(const ObjectArray& list) {
   for (const ObjectRef& element : list) {
@@ -17,8 +19,12 @@ bool allScalars(const ObjectArray& list) {
   return true;
 }
 
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -142,8 +148,12 @@ bool escapeFunction(std::ostream& out, Object& parameters, bool numericHigh) {
   return false;
 }
 
-bool htmlescapeFunction(std::ostream& out, Object& parameters) { return escapeFunction(out, parameters, false); }
-bool xmlescapeFunction(std::ostream& out, Object& parameters) { return escapeFunction(out, parameters, true); }
+bool htmlescapeFunction(std::ostream& out, Object& parameters) {
+  return escapeFunction(out, parameters, false);
+}
+bool xmlescapeFunction(std::ostream& out, Object& parameters) {
+  return escapeFunction(out, parameters, true);
+}
 
 enum class PathPart { Name, Directory };
 
@@ -166,7 +176,9 @@ bool splitPaths(std::ostream& out, Object& parameters, PathPart part) {
   return false;
 }
 
-bool filenameFunction(std::ostream& out, Object& parameters) { return splitPaths(out, parameters, PathPart::Name); }
+bool filenameFunction(std::ostream& out, Object& parameters) {
+  return splitPaths(out, parameters, PathPart::Name);
+}
 bool filepathFunction(std::ostream& out, Object& parameters) {
   return splitPaths(out, parameters, PathPart::Directory);
 }
@@ -205,6 +217,7 @@ const NamedFunction kHostFunctions[] = {
     {"filename", filenameFunction}, {"filepath", filepathFunction},     {"replace", replaceFunction},
 };
 const std::size_t kHostFunctionCount = sizeof kHostFunctions / sizeof kHostFunctions[0];
-static_assert(sizeof kHostFunctions / sizeof kHostFunctions[0] == 6, "the album export registers six functions");
+static_assert(sizeof kHostFunctions / sizeof kHostFunctions[0] == 6,
+              "the album export registers six functions");
 
 }  // namespace KIV

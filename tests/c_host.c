@@ -30,12 +30,12 @@ static ProcessTemplateFn process_template;
 
 static int failures;
 
-#define CHECK(condition)                                                 \
-  do {                                                                   \
-    if (!(condition)) {                                                  \
+#define CHECK(condition)                                                            \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                        \
-    }                                                                    \
+      ++failures;                                                                   \
+    }                                                                               \
   } while (0)
 
 /* What the callbacks saw. Messages are copied: their text lives only during
@@ -115,7 +115,8 @@ static char* read_file(const char* path) {
 static int file_is(const char* path, const char* expected) {
   char* text = read_file(path);
   int same = text && strcmp(text, expected) == 0;
-  if (!same) fprintf(stderr, "'%s' holds:\n%s\n--- expected:\n%s\n", path, text ? text : "(unreadable)", expected);
+  if (!same)
+    fprintf(stderr, "'%s' holds:\n%s\n--- expected:\n%s\n", path, text ? text : "(unreadable)", expected);
   free(text);
   return same;
 }
@@ -138,13 +139,13 @@ static const char kTemplate[] =
 
 /* The second record loses its empty field; the third its leading separator
  * and its unpaired last field. */
-static const char kRenderedAlbums[] =
-    "v=" DORVIL_VERSION "\n"
-    "[Artist||Rock|1999|pl.m3u|cover.jpg]<T1=p1.mp3;T2=p2.mp3;>\n"
-    "[A|B||||]<>\n"
-    "[Solo|S|G|Y|P|C]<>\n"
-    "\n"
-    "end\n";
+static const char kRenderedAlbums[] = "v=" DORVIL_VERSION
+                                      "\n"
+                                      "[Artist||Rock|1999|pl.m3u|cover.jpg]<T1=p1.mp3;T2=p2.mp3;>\n"
+                                      "[A|B||||]<>\n"
+                                      "[Solo|S|G|Y|P|C]<>\n"
+                                      "\n"
+                                      "end\n";
 
 static const char kStrayElse[] = "KIV : Parsing [Syntax error at line 3 near <else> '@else']";
 
@@ -160,9 +161,16 @@ static void add_copied_album(const char* record) {
 }
 
 static void check_render_with_callbacks(const char* template_path, const char* output_path) {
-  add_copied_album("Artist\xA7 \xA7Rock\xA7" "1999\xA7pl.m3u\xA7" "cover.jpg\xA7T1\xA7p1.mp3\xA7T2\xA7p2.mp3");
-  add_copied_album("A\xA7\xA7" "B");
-  add_copied_album("\xA7Solo\xA7S\xA7G\xA7Y\xA7P\xA7" "C\xA7Lonely");
+  add_copied_album(
+      "Artist\xA7 \xA7Rock\xA7"
+      "1999\xA7pl.m3u\xA7"
+      "cover.jpg\xA7T1\xA7p1.mp3\xA7T2\xA7p2.mp3");
+  add_copied_album(
+      "A\xA7\xA7"
+      "B");
+  add_copied_album(
+      "\xA7Solo\xA7S\xA7G\xA7Y\xA7P\xA7"
+      "C\xA7Lonely");
   set_progress(on_progress);
   set_comment(on_comment);
   process_template(template_path, output_path);

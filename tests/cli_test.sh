@@ -77,7 +77,7 @@ expect_status "tab albums" 0
 expect_stderr "tab albums" ""
 expect_file "tab albums" out.txt '[Artist|Album|Rock|1999|pl.m3u|cover.jpg]<T1=p1.mp3;T2=p2.mp3;>
 [A||B|||]<>
-[|X|||||]<=p.mp3;>
+[|X||||]<=p.mp3;>
 [Spaces  ||G|||]<>
 n=4
 '
@@ -112,18 +112,85 @@ n=1
 '
 
 # --- raw records, exactly as the host sends them ---
-printf 'A\xa7\xa7B\r\n\nC\xa7 \xa7D\n\xa7E\xa7F\xa7G\xa7H\xa7I\xa7T1\xa7P1\xa7T2\n' >raw.txt
+printf 'A\xa7\xa7B\r\n\nC\xa7 \xa7D\n\xa7E\xa7F\xa7G\xa7H\xa7I\xa7J\xa7T1\xa7P1\xa7T2\n' >raw.txt
 for option in --raw -r; do
   run "$option" fields.tpl out.txt raw.txt
   expect_status "$option" 0
   expect_file "$option" out.txt '[A|B||||]<>
 [C||D|||]<>
-[E|F|G|H|I]<T1=P1;>
+[E|F|G|H|I|J]<T1=P1;>
 n=3
 '
 done
-# The same file read as TAB fields is one field per line.
-run fields.tpl out.txt raw.txt
-expect_status "raw file read as tab fields" 0
-expect_file "raw file read as tab fields" out.txt "$(printf '[A\xa7 \xa7B|||||]<>\n[C\xa7 \xa7D|||||]<>\n[\xa7E\xa7F\xa7G\xa7H\xa7I\xa7T1\xa7P1\xa7T2|||||]<>\nn=3')
-"
+
+# --- template messages: status 1, one message per line, output still written ---
+printf 'before\n@else\nafter @else x\n' >errors.tpl
+run errors.tpl out.txt
+expect_status "template messages" 1
+expect_stderr "template messages" "KIV : Parsing [Syntax error at line 2 near <else> '@else']
+KIV : Parsing [Syntax error at line 3 near <else> '@else']"
+expect_file "template messages" out.txt 'before
+
+after  x
+'
+
+# --- files that cannot be used: status 2, a clear message, nothing written ---
+printf 'keep me' >existing.txt
+mkdir -p a_directory
+run missing.tpl existing.txt
+expect_status "missing template" 2
+expect_stderr "missing template" "dorvil: cannot read template 'missing.tpl': No such file or directory"
+expect_file "missing template leaves the output alone" existing.txt 'keep me'
+
+run a_directory existing.txt
+expect_status "template is a directory" 2
+expect_stderr "template is a directory" "dorvil: cannot read template 'a_directory': Is a directory"
+
+rm -f new.txt
+run fields.tpl new.txt missing_albums.txt
+expect_status "missing albums file" 2
+expect_stderr "missing albums file" "dorvil: cannot read albums file 'missing_albums.txt': No such file or directory"
+[ ! -e new.txt ] || fail "missing albums file: the output was created"
+
+run fields.tpl existing.txt a_directory
+expect_status "albums file is a directory" 2
+expect_stderr "albums file is a directory" "dorvil: cannot read albums file 'a_directory': Is a directory"
+expect_file "albums file is a directory" existing.txt 'keep me'
+
+printf 'A\tB\nC\0D\tE\n' >zero.txt
+run fields.tpl existing.txt zero.txt
+expect_status "zero byte in the albums file" 2
+expect_stderr "zero byte in the albums file" \
+  "dorvil: albums file 'zero.txt', line 2: a zero byte cannot be passed to the library"
+expect_file "zero byte in the albums file" existing.txt 'keep me'
+
+run fields.tpl no_such_directory/out.txt
+expect_status "output in a missing directory" 2
+expect_stderr "output in a missing directory" \
+  "dorvil: cannot write output 'no_such_directory/out.txt': No such file or directory"
+
+run fields.tpl a_directory
+expect_status "output is a directory" 2
+expect_stderr "output is a directory" "dorvil: cannot write output 'a_directory': Is a directory"
+
+# --- progress: shown only when standard error is a terminal ---
+printf 'One\nTwo\nThree\n' >three.txt
+run fields.tpl out.txt three.txt
+expect_status "progress off a terminal" 0
+expect_stderr "progress off a terminal" ""
+if command -v script >/dev/null 2>&1; then
+  # script gives the program a terminal; its own output is what the terminal saw.
+  # A template's own reports start a line of their own.
+  printf '@progress(5, 7)@progress(6, 7)' >progress.tpl
+  terminal=$(script -qec "'$program' progress.tpl out.txt three.txt" /dev/null </dev/null | tr -d '\n')
+  expected=$(printf '\ralbums: 1/3\ralbums: 2/3\ralbums: 3/3\r\rprogress: 5/7\rprogress: 6/7\r')
+  [ "$terminal" = "$expected" ] || fail "progress on a terminal: '$(printf '%s' "$terminal" | od -c)'"
+else
+  echo "note: 'script' is not installed; progress on a terminal not checked" >&2
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all command-line checks passed"

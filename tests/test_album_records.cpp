@@ -1,13 +1,13 @@
 // Album records: splitting at the 0xA7 separator and the album hash built
 // from the fields.
-#include "host/album_records.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host/album_records.h"
 
 namespace {
 
@@ -35,13 +35,22 @@ Album flatten(const Object& album) {
     if (entry.first == "tracks") {
       for (const KIV::ObjectRef& track : entry.second->array()) {
         EXPECT_EQ(track->hash().size(), 2u);
-        result.tracks.emplace_back(track->hash().at("title")->scalar(), track->hash().at("trackpath")->scalar());
+        result.tracks.emplace_back(track->hash().at("title")->scalar(),
+                                   track->hash().at("trackpath")->scalar());
       }
     } else {
       result.fields[entry.first] = entry.second->scalar();
     }
   }
   return result;
+}
+
+// Writes records readably: every '|' becomes the separator byte.
+std::string bars(std::string text) {
+  for (char& c : text) {
+    if (c == '|') c = KIV::kFieldSeparator;
+  }
+  return text;
 }
 
 // Fields joined with the separator byte.
@@ -52,8 +61,8 @@ std::string record(const std::vector<std::string>& fields) {
 }
 
 const std::map<std::string, std::string> kSixFields = {
-    {"artist", "Artist"},      {"album", "Album"},           {"genre", "Rock"},
-    {"year", "1999"},          {"playlistpath", "C:\\p.m3u"}, {"coverpath", "C:\\c.jpg"},
+    {"artist", "Artist"},          {"album", "Album"},         {"genre", "Rock"}, {"year", "1999"},
+    {"playlistpath", "C:\\p.m3u"}, {"coverpath", "C:\\c.jpg"},
 };
 const std::vector<std::string> kSixFieldTexts = {"Artist", "Album", "Rock", "1999", "C:\\p.m3u", "C:\\c.jpg"};
 
@@ -72,16 +81,16 @@ TEST(AlbumRecords, SplitsLikeStrtokWithTheSingleSpaceRule) {
       {record(withTracks({"T1", "P1", "T2", "P2"})), {kSixFields, {{"T1", "P1"}, {"T2", "P2"}}}},
       {record(withTracks({"T1", "P1", "T2"})), {kSixFields, {{"T1", "P1"}}}},  // unpaired title dropped
       {record(withTracks({" ", " "})), {kSixFields, {{"", ""}}}},
-      {"A\xA7\xA7" "B", {{{"artist", "A"}, {"album", "B"}}, {}}},  // the empty field vanishes
-      {"A\xA7 \xA7" "B", {{{"artist", "A"}, {"album", ""}, {"genre", "B"}}, {}}},
-      {"A\xA7  \xA7" "B", {{{"artist", "A"}, {"album", "  "}, {"genre", "B"}}, {}}},  // two spaces stay
-      {"\xA7\xA7" "A\xA7" "B\xA7\xA7", {{{"artist", "A"}, {"album", "B"}}, {}}},  // leading/trailing runs
-      {"A\xA7" "B\xA7" "C", {{{"artist", "A"}, {"album", "B"}, {"genre", "C"}}, {}}},
+      {bars("A||B"), {{{"artist", "A"}, {"album", "B"}}, {}}},  // the empty field vanishes
+      {bars("A| |B"), {{{"artist", "A"}, {"album", ""}, {"genre", "B"}}, {}}},
+      {bars("A|  |B"), {{{"artist", "A"}, {"album", "  "}, {"genre", "B"}}, {}}},  // two spaces stay
+      {bars("||A|B||"), {{{"artist", "A"}, {"album", "B"}}, {}}},  // leading and trailing runs
+      {bars("A|B|C"), {{{"artist", "A"}, {"album", "B"}, {"genre", "C"}}, {}}},
       {"", {{}, {}}},
-      {"\xA7\xA7\xA7", {{}, {}}},
+      {bars("|||"), {{}, {}}},
       {" ", {{{"artist", ""}}, {}}},
-      {std::string("A\xA7" "B\0\xA7" "C", 6), {{{"artist", "A"}, {"album", "B"}}, {}}},  // ends at a zero byte
-      {"caf\xE9\xA7\xE9t\xE9", {{{"artist", "caf\xE9"}, {"album", "\xE9t\xE9"}}, {}}},  // other high bytes pass
+      {bars(std::string("A|B\0|C", 6)), {{{"artist", "A"}, {"album", "B"}}, {}}},  // ends at a zero byte
+      {bars("caf\xE9|\xE9t\xE9"), {{{"artist", "caf\xE9"}, {"album", "\xE9t\xE9"}}, {}}},  // other high bytes
   };
   int row = 0;
   for (const auto& c : cases) EXPECT_EQ(flatten(KIV::albumFromRecord(c.text)), c.expected) << "row " << row++;
@@ -90,7 +99,7 @@ TEST(AlbumRecords, SplitsLikeStrtokWithTheSingleSpaceRule) {
 TEST(AlbumRecords, LargeRecordsSplitInLinearTime) {
   // 200000 tracks, several megabytes: a quadratic split would take minutes.
   std::string text = record(kSixFieldTexts);
-  const std::string pair = "\xA7Title of a track\xA7" "C:\\Music\\Some Album\\track.mp3";
+  const std::string pair = bars("|Title of a track|C:\\Music\\Some Album\\track.mp3");
   for (int i = 0; i < 200000; ++i) text += pair;
   const Object album = KIV::albumFromRecord(text);
   const KIV::ObjectArray& tracks = album.hash().at("tracks")->array();

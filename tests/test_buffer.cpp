@@ -1,15 +1,17 @@
 // Buffer: both forms deliver every byte exactly once in order, hasMore is an
 // exact end-of-input test across chunk boundaries, and unget/seek move only
 // where they may.
-#include "engine/source/buffer.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "engine/source/buffer.h"
 
 namespace {
 
@@ -17,7 +19,9 @@ using KIV::Buffer;
 
 enum class Form { File, Memory };
 
-const char* formName(Form form) { return form == Form::File ? "file" : "memory"; }
+const char* formName(Form form) {
+  return form == Form::File ? "file" : "memory";
+}
 
 // Bytes that include CR LF pairs, lone CRs and zero bytes, so that nothing is
 // translated or dropped on the way through.
@@ -166,6 +170,24 @@ TEST_F(BufferTest, LineEndsAndZeroBytesComeBackUnchanged) {
     while (buffer->hasMore()) read += buffer->get();
     EXPECT_EQ(read, bytes);
   }
+}
+
+// A source that cannot seek (a pipe) has no length to size the storage from;
+// it is read chunk by chunk all the same.
+TEST_F(BufferTest, ReadsAPipeToItsEnd) {
+  const std::string path = ::testing::TempDir() + "buffer_test_fifo";
+  std::remove(path.c_str());
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const std::string bytes = sampleBytes(10000);
+  std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
+  std::string read;
+  {
+    Buffer buffer(path.c_str());
+    while (buffer.hasMore()) read += buffer.get();
+  }
+  writer.join();
+  std::remove(path.c_str());
+  EXPECT_EQ(read, bytes);
 }
 
 TEST_F(BufferTest, MemoryFormOwnsItsCopy) {

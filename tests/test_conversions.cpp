@@ -1,13 +1,13 @@
 // Number conversions: the template's text-to-integer reading (every byte
 // counts, wrapping), decimal writing, and the C-style reading of counts and
 // positions.
-#include "engine/builtins/conversions.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
+
+#include "engine/builtins/conversions.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(TextToInteger, EveryByteCountsAsADigit) {
       {"+5", -45},   // '+' is no sign, it is digit -5
       {"1.5", 85},
       {"12abc", 17451},
-      {"--1", 29},  // one sign only: the second '-' is digit -3
+      {"--1", 29},    // one sign only: the second '-' is digit -3
       {"\xE9", -71},  // 0xE9 is -23 as a signed byte, minus '0'
       {"9223372036854775807", kMax64},
       {"-9223372036854775808", kMin64},
@@ -46,7 +46,7 @@ TEST(TextToInteger, EveryByteCountsAsADigit) {
 }
 
 TEST(TextToInteger, StopsAtTheFirstZeroByte) {
-  EXPECT_EQ(textToInteger(std::string("12\0" "34", 5)), 12);
+  EXPECT_EQ(textToInteger(std::string("12\0\x33\x34", 5)), 12);
 }
 
 TEST(TextToInteger, VeryLongTextsWrapWithoutFault) {
@@ -74,9 +74,17 @@ TEST(CDecimalToInt32, ReadsLikeAtoi) {
     std::string text;
     int32_t expected;
   } cases[] = {
-      {"", 0},           {"abc", 0},         {"12abc", 12},   {"  \t\n42", 42}, {"+7", 7},
-      {"-7", -7},        {"- 7", 0},         {"--7", 0},      {"0012", 12},     {"1.9", 1},
-      {"\xA0" "5", 0},  // 0xA0 is no white space in the "C" locale
+      {"", 0},
+      {"abc", 0},
+      {"12abc", 12},
+      {"  \t\n42", 42},
+      {"+7", 7},
+      {"-7", -7},
+      {"- 7", 0},
+      {"--7", 0},
+      {"0012", 12},
+      {"1.9", 1},
+      {"\xA0\x35", 0},  // 0xA0 (then '5') is no white space in the "C" locale
       {"2147483647", kMax32},
       {"-2147483648", kMin32},
   };

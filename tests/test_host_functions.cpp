@@ -1,7 +1,5 @@
 // The album export's template functions, called directly with parameter
 // arrays, and "progress" reaching a test callback through the slot.
-#include "host/host_functions.h"
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -9,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host/host_functions.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ const Object kList = arrayOf({"x"});
 TEST(HostFunctions, RegisteredInOrder) {
   const char* const expected[] = {"progress", "htmlescape", "xmlescape", "filename", "filepath", "replace"};
   ASSERT_EQ(KIV::kHostFunctionCount, sizeof expected / sizeof expected[0]);
-  for (std::size_t i = 0; i < KIV::kHostFunctionCount; ++i) EXPECT_STREQ(KIV::kHostFunctions[i].name, expected[i]);
+  for (std::size_t i = 0; i < KIV::kHostFunctionCount; ++i)
+    EXPECT_STREQ(KIV::kHostFunctions[i].name, expected[i]);
 }
 
 TEST(HostFunctions, Escaping) {
@@ -124,7 +125,9 @@ struct Report {
   }
 };
 std::vector<Report> gReports;
-void recordProgress(int32_t kind, int32_t first, int32_t second) { gReports.push_back({kind, first, second}); }
+void recordProgress(int32_t kind, int32_t first, int32_t second) {
+  gReports.push_back({kind, first, second});
+}
 
 class ProgressFunction : public ::testing::Test {
  protected:
@@ -184,7 +187,7 @@ TEST(DecimalTextToInt32, ReadsLikeAtofThenTruncates) {
       {"1e3", 1000},
       {"1.5E+2", 150},
       {"25e-1", 2},
-      {"7e", 7},    // an exponent needs digits
+      {"7e", 7},  // an exponent needs digits
       {"7e+x", 7},
       {"0.000123e4", 1},
       {"2.9999999999999999999", 2},  // exact truncation, no rounding up

@@ -1,7 +1,5 @@
 // The keyword built-ins (@compare, @empty, @size, @rand, @isscalar, @isarray,
 // @ishash) over evaluated parameter arrays, and the @rand generator.
-#include "engine/builtins/keyword_builtins.h"
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "engine/builtins/conversions.h"
+#include "engine/builtins/keyword_builtins.h"
 #include "engine/builtins/random_generator.h"
 
 namespace {
@@ -61,8 +60,8 @@ TEST(KeywordBuiltins, Compare) {
       {compare, arrayOf({"b", "a"}), "1", {}},
       {compare, arrayOf({"same", "same"}), "0", {}},
       {compare, arrayOf({"", ""}), "0", {}},
-      {compare, arrayOf({"ab", "abc"}), "-1", {}},    // a prefix is smaller
-      {compare, arrayOf({"\xE9t\xE9", "zebra"}), "1", {}},  // unsigned bytes
+      {compare, arrayOf({"ab", "abc"}), "-1", {}},                                      // a prefix is smaller
+      {compare, arrayOf({"\xE9t\xE9", "zebra"}), "1", {}},                              // unsigned bytes
       {compare, arrayOf({std::string("ab\0x", 4), std::string("ab\0y", 4)}), "0", {}},  // up to the zero byte
       {compare, arrayOf({"a"}), "-1", {"Error: @compare takes two parameters"}},
       {compare, arrayOf({}), "", {"Error: @compare takes two parameters"}},

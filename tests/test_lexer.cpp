@@ -1,8 +1,6 @@
 // Lexer: the exact (type, text, line, column) sequence for template fragments
 // in both modes, the whitespace modes, the block readers, and names nested
 // deeper than any call stack could follow.
-#include "engine/source/lexer.h"
-
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -12,6 +10,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "engine/source/lexer.h"
 
 namespace {
 
@@ -51,9 +51,13 @@ std::ostream& operator<<(std::ostream& out, const Tok& tok) {
   return out << "\" " << tok.line << ":" << tok.column;
 }
 
-Tok toTok(const Token& token) { return {token.type, token.text, token.line, token.column}; }
+Tok toTok(const Token& token) {
+  return {token.type, token.text, token.line, token.column};
+}
 
-Token next(Lexer& lexer, Mode mode) { return mode == Mode::Template ? lexer.getToken() : lexer.getArgToken(); }
+Token next(Lexer& lexer, Mode mode) {
+  return mode == Mode::Template ? lexer.getToken() : lexer.getArgToken();
+}
 
 // Every token up to and including the first Eof.
 std::vector<Tok> lexAll(Lexer& lexer, Mode mode) {
@@ -94,10 +98,17 @@ TEST(LexerTemplateMode, TokenSequences) {
            {{TT::Text, "a", 1, 1}, {TT::Whitespace, "  ", 1, 2}, {TT::Text, "b", 1, 4}, {TT::Eof, "", 1, 5}}},
           {"punctuation is text",
            "f(x, y)",
-           {{TT::Text, "f(x,", 1, 1}, {TT::Whitespace, " ", 1, 5}, {TT::Text, "y)", 1, 6}, {TT::Eof, "", 1, 8}}},
-          {"dollar before a digit", "$5", {{TT::Text, "$", 1, 1}, {TT::Text, "5", 1, 2}, {TT::Eof, "", 1, 3}}},
+           {{TT::Text, "f(x,", 1, 1},
+            {TT::Whitespace, " ", 1, 5},
+            {TT::Text, "y)", 1, 6},
+            {TT::Eof, "", 1, 8}}},
+          {"dollar before a digit",
+           "$5",
+           {{TT::Text, "$", 1, 1}, {TT::Text, "5", 1, 2}, {TT::Eof, "", 1, 3}}},
           {"reference", "${name}", {{TT::Id, "${name}", 1, 1}, {TT::Eof, "", 1, 8}}},
-          {"reference with member and index", "${a.b[0]}", {{TT::Id, "${a.b[0]}", 1, 1}, {TT::Eof, "", 1, 10}}},
+          {"reference with member and index",
+           "${a.b[0]}",
+           {{TT::Id, "${a.b[0]}", 1, 1}, {TT::Eof, "", 1, 10}}},
           {"nested names and references",
            "${a[b[c]].d}${a${b}[${c[1]}]}",
            {{TT::Id, "${a[b[c]].d}", 1, 1}, {TT::Id, "${a${b}[${c[1]}]}", 1, 13}, {TT::Eof, "", 1, 30}}},
@@ -107,13 +118,17 @@ TEST(LexerTemplateMode, TokenSequences) {
           {"reference cut by the end", "${name", {{TT::Error, "${name", 1, 1}, {TT::Eof, "", 1, 7}}},
           {"reference with a blank consumes it",
            "${ x}",
-           {{TT::Error, "${", 1, 1}, {TT::Text, "x", 1, 4}, {TT::CloseBrace, "}", 1, 5}, {TT::Eof, "", 1, 6}}},
-          {"index without its bracket",
-           "${a[b}",
-           {{TT::Error, "${a[b}", 1, 1}, {TT::Eof, "", 1, 7}}},
+           {{TT::Error, "${", 1, 1},
+            {TT::Text, "x", 1, 4},
+            {TT::CloseBrace, "}", 1, 5},
+            {TT::Eof, "", 1, 6}}},
+          {"index without its bracket", "${a[b}", {{TT::Error, "${a[b}", 1, 1}, {TT::Eof, "", 1, 7}}},
           {"dollar in a name without a brace",
            "${a$b}c",
-           {{TT::Error, "${a$", 1, 1}, {TT::CloseBrace, "}", 1, 6}, {TT::Text, "c", 1, 7}, {TT::Eof, "", 1, 8}}},
+           {{TT::Error, "${a$", 1, 1},
+            {TT::CloseBrace, "}", 1, 6},
+            {TT::Text, "c", 1, 7},
+            {TT::Eof, "", 1, 8}}},
           {"directives",
            "@foo @If @strcmp @comp",
            {{TT::UserMacro, "@foo", 1, 1},
@@ -208,13 +223,22 @@ TEST(LexerTemplateMode, TokenSequences) {
            {{TT::OpenBrace, "{ @# c\n", 1, 1}, {TT::Text, "x", 2, 1}, {TT::Eof, "", 2, 2}}},
           {"brace leaves a directive after its blanks",
            "{ @foo}",
-           {{TT::OpenBrace, "{ ", 1, 1}, {TT::UserMacro, "@foo", 1, 3}, {TT::CloseBrace, "}", 1, 7}, {TT::Eof, "", 1, 8}}},
+           {{TT::OpenBrace, "{ ", 1, 1},
+            {TT::UserMacro, "@foo", 1, 3},
+            {TT::CloseBrace, "}", 1, 7},
+            {TT::Eof, "", 1, 8}}},
           {"brace comment ending in a line join",
            "{ @# c \\\nx",
-           {{TT::OpenBrace, "{ @# c ", 1, 1}, {TT::JoinLine, "\n", 1, 8}, {TT::Text, "x", 2, 1}, {TT::Eof, "", 2, 2}}},
+           {{TT::OpenBrace, "{ @# c ", 1, 1},
+            {TT::JoinLine, "\n", 1, 8},
+            {TT::Text, "x", 2, 1},
+            {TT::Eof, "", 2, 2}}},
           {"line ends inside a whitespace run count lines, not columns",
            "x  \ny",
-           {{TT::Text, "x", 1, 1}, {TT::Whitespace, "  \n", 1, 2}, {TT::Text, "y", 2, 5}, {TT::Eof, "", 2, 6}}},
+           {{TT::Text, "x", 1, 1},
+            {TT::Whitespace, "  \n", 1, 2},
+            {TT::Text, "y", 2, 5},
+            {TT::Eof, "", 2, 6}}},
           {"CR LF inside a run is one line end",
            " \r\n x",
            {{TT::Whitespace, " \r\n ", 1, 1}, {TT::Text, "x", 2, 5}, {TT::Eof, "", 2, 6}}},
@@ -229,15 +253,16 @@ TEST(LexerTemplateMode, TokenSequences) {
             {TT::Whitespace, "\r", 4, 1},
             {TT::Text, "d", 5, 1},
             {TT::Eof, "", 5, 2}}},
-          {"VT and FF are text, not blanks",
-           "a\v\fb",
-           {{TT::Text, "a\v\fb", 1, 1}, {TT::Eof, "", 1, 5}}},
+          {"VT and FF are text, not blanks", "a\v\fb", {{TT::Text, "a\v\fb", 1, 1}, {TT::Eof, "", 1, 5}}},
           {"first line #!",
            "#!/usr/bin/kiv -x\nbody",
            {{TT::Comment, "", 1, 1}, {TT::Text, "body", 2, 1}, {TT::Eof, "", 2, 5}}},
           {"#! only at the very start",
            "#x #!y",
-           {{TT::Text, "#x", 1, 1}, {TT::Whitespace, " ", 1, 3}, {TT::Text, "#!y", 1, 4}, {TT::Eof, "", 1, 7}}},
+           {{TT::Text, "#x", 1, 1},
+            {TT::Whitespace, " ", 1, 3},
+            {TT::Text, "#!y", 1, 4},
+            {TT::Eof, "", 1, 7}}},
           {"byte 0 ends text and is consumed",
            "ab\0cd"s,
            {{TT::Text, "ab", 1, 1}, {TT::Text, "cd", 1, 4}, {TT::Eof, "", 1, 6}}},
@@ -269,17 +294,24 @@ TEST(LexerArgumentMode, TokenSequences) {
       {
           {"empty source", "", {{TT::Eof, "", 1, 1}}},
           {"byte 0 first", "\0"s, {{TT::Eof, "", 1, 1}}},
-          {"equality", "a==b", {{TT::Id, "a", 1, 1}, {TT::RelOp, "==", 1, 2}, {TT::Id, "b", 1, 4}, {TT::Eof, "", 1, 5}}},
-          {"single equals", "a=b", {{TT::Id, "a", 1, 1}, {TT::RelOp, "=", 1, 2}, {TT::Id, "b", 1, 3}, {TT::Eof, "", 1, 4}}},
+          {"equality",
+           "a==b",
+           {{TT::Id, "a", 1, 1}, {TT::RelOp, "==", 1, 2}, {TT::Id, "b", 1, 4}, {TT::Eof, "", 1, 5}}},
+          {"single equals",
+           "a=b",
+           {{TT::Id, "a", 1, 1}, {TT::RelOp, "=", 1, 2}, {TT::Id, "b", 1, 3}, {TT::Eof, "", 1, 4}}},
           {"not", "!x", {{TT::Operator, "!", 1, 1}, {TT::Id, "x", 1, 2}, {TT::Eof, "", 1, 3}}},
           {"not equal", "!=", {{TT::RelOp, "!=", 1, 1}, {TT::Eof, "", 1, 3}}},
-          {"lone ampersand", "a&b", {{TT::Id, "a", 1, 1}, {TT::Error, "&", 1, 2}, {TT::Id, "b", 1, 3}, {TT::Eof, "", 1, 4}}},
+          {"lone ampersand",
+           "a&b",
+           {{TT::Id, "a", 1, 1}, {TT::Error, "&", 1, 2}, {TT::Id, "b", 1, 3}, {TT::Eof, "", 1, 4}}},
           {"doubled operators",
            "&&||^^",
-           {{TT::Operator, "&&", 1, 1}, {TT::Operator, "||", 1, 3}, {TT::Operator, "^^", 1, 5}, {TT::Eof, "", 1, 7}}},
-          {"lone bar and caret",
-           "|^",
-           {{TT::Error, "|", 1, 1}, {TT::Error, "^", 1, 2}, {TT::Eof, "", 1, 3}}},
+           {{TT::Operator, "&&", 1, 1},
+            {TT::Operator, "||", 1, 3},
+            {TT::Operator, "^^", 1, 5},
+            {TT::Eof, "", 1, 7}}},
+          {"lone bar and caret", "|^", {{TT::Error, "|", 1, 1}, {TT::Error, "^", 1, 2}, {TT::Eof, "", 1, 3}}},
           {"comparisons and arithmetic",
            "<=>=<>%*+/-",
            {{TT::RelOp, "<=", 1, 1},
@@ -311,28 +343,45 @@ TEST(LexerArgumentMode, TokenSequences) {
             {TT::Eof, "", 1, 7}}},
           {"bare names with indexes and references",
            "a[b[c]].d x${y}z[1 + 2]",
-           {{TT::Id, "a[b[c]].d", 1, 1}, {TT::Whitespace, " ", 1, 10}, {TT::Id, "x${y}z[1 + 2]", 1, 11}, {TT::Eof, "", 1, 24}}},
+           {{TT::Id, "a[b[c]].d", 1, 1},
+            {TT::Whitespace, " ", 1, 10},
+            {TT::Id, "x${y}z[1 + 2]", 1, 11},
+            {TT::Eof, "", 1, 24}}},
           {"dollar in an index without a brace",
            "a[$i]",
            {{TT::Error, "a[$", 1, 1}, {TT::Id, "i", 1, 4}, {TT::Error, "]", 1, 5}, {TT::Eof, "", 1, 6}}},
           {"index cut by the end", "a[0", {{TT::Error, "a[0", 1, 1}, {TT::Eof, "", 1, 4}}},
-          {"bare name ended by a byte 0", "ab\0cd"s, {{TT::Id, "ab", 1, 1}, {TT::Id, "cd", 1, 4}, {TT::Eof, "", 1, 6}}},
+          {"bare name ended by a byte 0",
+           "ab\0cd"s,
+           {{TT::Id, "ab", 1, 1}, {TT::Id, "cd", 1, 4}, {TT::Eof, "", 1, 6}}},
           {"bytes that start no token",
            "#?\xA7\v",
-           {{TT::Error, "#", 1, 1}, {TT::Error, "?", 1, 2}, {TT::Error, "\xA7", 1, 3}, {TT::Error, "\v", 1, 4}, {TT::Eof, "", 1, 5}}},
+           {{TT::Error, "#", 1, 1},
+            {TT::Error, "?", 1, 2},
+            {TT::Error, "\xA7", 1, 3},
+            {TT::Error, "\v", 1, 4},
+            {TT::Eof, "", 1, 5}}},
           {"first line #! also in argument mode",
            "#!x\ny",
            {{TT::Comment, "", 1, 1}, {TT::Id, "y", 2, 1}, {TT::Eof, "", 2, 2}}},
-          {"single-quoted string with an escaped quote", "'it\\'s'", {{TT::String, "it's", 1, 1}, {TT::Eof, "", 1, 8}}},
+          {"single-quoted string with an escaped quote",
+           "'it\\'s'",
+           {{TT::String, "it's", 1, 1}, {TT::Eof, "", 1, 8}}},
           {"string escapes",
            "\"\\a\\n\\r\\t\\\\\\\"\\x'\"",
            {{TT::String, "\a\n\r\t\\\"x'", 1, 1}, {TT::Eof, "", 1, 18}}},
           {"escaped line end is kept and counted",
            "'a\\\nb' c",
-           {{TT::String, "a\nb", 1, 1}, {TT::Whitespace, " ", 2, 7}, {TT::Id, "c", 2, 8}, {TT::Eof, "", 2, 9}}},
+           {{TT::String, "a\nb", 1, 1},
+            {TT::Whitespace, " ", 2, 7},
+            {TT::Id, "c", 2, 8},
+            {TT::Eof, "", 2, 9}}},
           {"raw line end breaks a string",
            "\"ab\ncd",
-           {{TT::Error, "ab", 1, 1}, {TT::Whitespace, "\n", 1, 4}, {TT::Id, "cd", 2, 1}, {TT::Eof, "", 2, 3}}},
+           {{TT::Error, "ab", 1, 1},
+            {TT::Whitespace, "\n", 1, 4},
+            {TT::Id, "cd", 2, 1},
+            {TT::Eof, "", 2, 3}}},
           {"string cut by the end", "'abc", {{TT::Error, "abc", 1, 1}, {TT::Eof, "", 1, 5}}},
           {"string cut right after a backslash", "'ab\\", {{TT::Error, "ab", 1, 1}, {TT::Eof, "", 1, 5}}},
           {"string cut by a byte 0",
@@ -352,14 +401,21 @@ TEST(LexerArgumentMode, TokenSequences) {
 
 TEST(LexerKeywords, EveryKeywordAndOnlyExactNames) {
   const std::vector<std::pair<std::string, TT>> keywords = {
-      {"compare", TT::Compare}, {"comp", TT::Compare},     {"strcmp", TT::Compare},   {"else", TT::Else},
-      {"elsif", TT::ElsIf},     {"empty", TT::Empty},      {"foreach", TT::Foreach},  {"if", TT::If},
-      {"include", TT::Include}, {"includetext", TT::IncludeText}, {"isarray", TT::IsArray},
-      {"ishash", TT::IsHash},   {"isscalar", TT::IsScalar}, {"keys", TT::Keys},       {"last", TT::Last},
-      {"macro", TT::Macro},     {"next", TT::Next},        {"pop", TT::Pop},          {"push", TT::Push},
-      {"rand", TT::Rand},       {"set", TT::Set},          {"setif", TT::SetIf},      {"size", TT::Size},
-      {"unset", TT::Unset},     {"while", TT::While},      {"IF", TT::UserMacro},     {"iff", TT::UserMacro},
-      {"kiv_if", TT::UserMacro}, {"_x.y9", TT::UserMacro}, {".5", TT::UserMacro},
+      {"compare", TT::Compare},   {"comp", TT::Compare},
+      {"strcmp", TT::Compare},    {"else", TT::Else},
+      {"elsif", TT::ElsIf},       {"empty", TT::Empty},
+      {"foreach", TT::Foreach},   {"if", TT::If},
+      {"include", TT::Include},   {"includetext", TT::IncludeText},
+      {"isarray", TT::IsArray},   {"ishash", TT::IsHash},
+      {"isscalar", TT::IsScalar}, {"keys", TT::Keys},
+      {"last", TT::Last},         {"macro", TT::Macro},
+      {"next", TT::Next},         {"pop", TT::Pop},
+      {"push", TT::Push},         {"rand", TT::Rand},
+      {"set", TT::Set},           {"setif", TT::SetIf},
+      {"size", TT::Size},         {"unset", TT::Unset},
+      {"while", TT::While},       {"IF", TT::UserMacro},
+      {"iff", TT::UserMacro},     {"kiv_if", TT::UserMacro},
+      {"_x.y9", TT::UserMacro},   {".5", TT::UserMacro},
   };
   for (Mode mode : {Mode::Template, Mode::Argument}) {
     for (const auto& [name, type] : keywords) {
@@ -371,18 +427,56 @@ TEST(LexerKeywords, EveryKeywordAndOnlyExactNames) {
 
 TEST(LexerKeywords, TokenTypeNames) {
   const std::vector<std::pair<int, const char*>> names = {
-      {0, "error"},        {1, "eof"},         {2, "id"},         {3, "usermacro"},  {4, "integer"},
-      {5, "undefined"},    {6, "string"},      {7, "text"},       {8, "comment"},    {9, "whitespace"},
-      {10, "joinline"},    {11, "escape"},     {12, "openbrace"}, {13, "closebrace"}, {14, "openparen"},
-      {15, "closeparen"},  {16, "comma"},      {17, "quote"},     {18, "undefined"}, {19, "operator"},
-      {20, "relop"},       {21, "include"},    {22, "includetext"}, {23, "set"},     {24, "setif"},
-      {25, "undefined"},   {26, "undefined"},  {27, "undefined"}, {28, "keys"},      {29, "macro"},
-      {30, "foreach"},     {31, "while"},      {32, "next"},      {33, "last"},      {34, "if"},
-      {35, "else"},        {36, "elsif"},      {37, "undefined"}, {38, "empty"},     {39, "size"},
-      {40, "rand"},        {41, "undefined"},  {42, "undefined"}, {43, "undefined"}, {44, "undefined"},
-      {-1, "undefined"},   {1000000, "undefined"},
+      {0, "error"},
+      {1, "eof"},
+      {2, "id"},
+      {3, "usermacro"},
+      {4, "integer"},
+      {5, "undefined"},
+      {6, "string"},
+      {7, "text"},
+      {8, "comment"},
+      {9, "whitespace"},
+      {10, "joinline"},
+      {11, "escape"},
+      {12, "openbrace"},
+      {13, "closebrace"},
+      {14, "openparen"},
+      {15, "closeparen"},
+      {16, "comma"},
+      {17, "quote"},
+      {18, "undefined"},
+      {19, "operator"},
+      {20, "relop"},
+      {21, "include"},
+      {22, "includetext"},
+      {23, "set"},
+      {24, "setif"},
+      {25, "undefined"},
+      {26, "undefined"},
+      {27, "undefined"},
+      {28, "keys"},
+      {29, "macro"},
+      {30, "foreach"},
+      {31, "while"},
+      {32, "next"},
+      {33, "last"},
+      {34, "if"},
+      {35, "else"},
+      {36, "elsif"},
+      {37, "undefined"},
+      {38, "empty"},
+      {39, "size"},
+      {40, "rand"},
+      {41, "undefined"},
+      {42, "undefined"},
+      {43, "undefined"},
+      {44, "undefined"},
+      {-1, "undefined"},
+      {1000000, "undefined"},
   };
-  for (const auto& [code, name] : names) EXPECT_STREQ(KIV::tokenTypeName(static_cast<TT>(code)), name) << code;
+  for (const auto& [code, name] : names)
+    EXPECT_STREQ(KIV::tokenTypeName(static_cast<TT>(code)), name) << code;
 }
 
 TEST(LexerModes, DirectivesAndTheirAliasesSwitchTheModes) {
@@ -392,17 +486,18 @@ TEST(LexerModes, DirectivesAndTheirAliasesSwitchTheModes) {
     bool value;
   };
   const ModeCase cases[] = {
-      {"@ignoreindent", true, true},          {"@kiv_ignoreindent", true, true},
-      {"@noignoreindent", true, false},       {"@kiv_noignoreindent", true, false},
-      {"@ignoreblankline", false, true},      {"@kiv_ignoreblankline", false, true},
-      {"@noignoreblankline", false, false},   {"@kiv_noignoreblankline", false, false},
+      {"@ignoreindent", true, true},        {"@kiv_ignoreindent", true, true},
+      {"@noignoreindent", true, false},     {"@kiv_noignoreindent", true, false},
+      {"@ignoreblankline", false, true},    {"@kiv_ignoreblankline", false, true},
+      {"@noignoreblankline", false, false}, {"@kiv_noignoreblankline", false, false},
   };
   for (Mode mode : {Mode::Template, Mode::Argument}) {
     for (const ModeCase& c : cases) {
       SCOPED_TRACE(c.directive);
       // Both flags start opposite to the value, so that only the right one moves.
-      const std::string source = std::string(c.value ? "@noignoreindent @noignoreblankline " : "@ignoreindent @ignoreblankline ") +
-                                 c.directive + "\n";
+      const std::string source =
+          std::string(c.value ? "@noignoreindent @noignoreblankline " : "@ignoreindent @ignoreblankline ") +
+          c.directive + "\n";
       Buffer buffer(source.data(), source.size());
       Lexer lexer(buffer);
       std::vector<Tok> tokens = lexAll(lexer, mode);
@@ -537,7 +632,9 @@ TEST_F(LexerChunkTest, TextEndingExactlyAtTheBoundary) {
                                                {TT::Eof, "", 1, 4101}}));
 }
 
-Lexer lexerOver(Buffer& buffer) { return Lexer(buffer); }
+Lexer lexerOver(Buffer& buffer) {
+  return Lexer(buffer);
+}
 
 TEST(LexerReading, ByteZeroGivesEofAndReadingGoesOnAfterIt) {
   const std::string source = "\0b"s;

@@ -1,7 +1,5 @@
 // The functions every parser knows by name, called directly with parameter
 // arrays as the interpreter builds them.
-#include "engine/builtins/table_builtins.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "engine/builtins/table_builtins.h"
 
 namespace {
 
@@ -69,10 +69,11 @@ const Object kList = arrayOf({"4", "5", ""});
 const Object kHash = hashOf({{"a", "1"}, {"b", "2"}});
 
 TEST(TableBuiltins, RegisteredInOrderWithConcatAndEvalShared) {
-  const char* const expected[] = {"sum", "avg",    "length", "substr", "uc",    "lc",
+  const char* const expected[] = {"sum",    "avg",  "length", "substr", "uc",    "lc",
                                   "concat", "eval", "lpad",   "rpad",   "repeat"};
   ASSERT_EQ(KIV::kTableBuiltinCount, sizeof expected / sizeof expected[0]);
-  for (std::size_t i = 0; i < KIV::kTableBuiltinCount; ++i) EXPECT_STREQ(KIV::kTableBuiltins[i].name, expected[i]);
+  for (std::size_t i = 0; i < KIV::kTableBuiltinCount; ++i)
+    EXPECT_STREQ(KIV::kTableBuiltins[i].name, expected[i]);
   EXPECT_EQ(find("concat"), find("eval"));
 }
 

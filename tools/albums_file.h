@@ -2,11 +2,13 @@
 // album list, turned into the records the library's addAlbum expects.
 //
 // One album per line; lines end in LF or CR LF (the CR is dropped) and empty
-// lines are skipped. In the tab form, a line's fields are separated by TAB and
-// each is copied into the record followed by the byte 0xA7, with an empty
-// field written as one space, because the library drops empty fields the way
-// the host's records never have them. In the raw form, a line already is a
-// record exactly as the host sends it and is passed on unchanged.
+// lines are skipped. In the tab form, a line's fields are separated by TAB;
+// the record joins them with the byte 0xA7 and writes an empty field as one
+// space, as the host does, because the library skips empty fields between
+// separators. A field of one space therefore reads as empty too, and a 0xA7
+// byte inside a field splits it, exactly as in a record from the host. In the
+// raw form, a line already is a record as the host sends it and is passed on
+// unchanged.
 #pragma once
 
 #include <string>

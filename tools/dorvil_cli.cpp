@@ -41,8 +41,8 @@ const char kUsage[] =
     "  --          end of options\n"
     "\n"
     "Template messages are written to standard error, one per line. Exit status:\n"
-    "0 rendered, 1 rendered but the template reported messages, 2 a file could not\n"
-    "be opened or the command line is wrong.\n";
+    "0 rendered, 1 rendered but the template reported messages, 2 nothing rendered:\n"
+    "a file could not be opened or read, or the command line is wrong.\n";
 
 struct Options {
   bool help = false;
@@ -135,6 +135,7 @@ bool outputIsWritable(const std::string& path) {
 
 // The callbacks have no user pointer, so their state lives here.
 bool progressLineOpen = false;
+int32_t progressLineKind = 0;
 bool showProgress = false;
 unsigned long messageCount = 0;
 
@@ -146,6 +147,10 @@ void endProgressLine() {
 
 void onProgress(int32_t kind, int32_t first, int32_t second) {
   if (!showProgress) return;
+  // A line is rewritten only by reports of its own kind, so the album count
+  // stays on screen once the template starts sending its own.
+  if (kind != progressLineKind) endProgressLine();
+  progressLineKind = kind;
   // Kind 1 counts albums from 0 to the last index; kind 2 is whatever pair of
   // numbers the template sends through @progress.
   if (kind == 1) {

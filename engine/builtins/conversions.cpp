@@ -47,7 +47,9 @@ std::string integerToText(int64_t value) {
 namespace {
 
 // White space of the "C" locale, whatever locale the host has set.
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 }  // namespace
 

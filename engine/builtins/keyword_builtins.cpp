@@ -10,10 +10,15 @@ namespace {
 
 const char kExpectedScalar[] = "Error: Expected scalar expression";
 
-bool hasKind(const ObjectRef& element, ObjectKind kind) { return element && element->kind() == kind; }
-bool isScalar(const ObjectRef& element) { return hasKind(element, ObjectKind::Scalar); }
+bool hasKind(const ObjectRef& element, ObjectKind kind) {
+  return element && element->kind() == kind;
+}
+bool isScalar(const ObjectRef& element) {
+  return hasKind(element, ObjectKind::Scalar);
+}
 
-std::string kindTest(const Object& parameters, ObjectKind kind, const char* extraWarning, MessageList& messages) {
+std::string kindTest(const Object& parameters, ObjectKind kind, const char* extraWarning,
+                     MessageList& messages) {
   const ObjectArray& list = parameters.array();
   if (list.empty()) return "0";
   const std::string result = hasKind(list[0], kind) ? "1" : "0";

@@ -11,8 +11,12 @@ namespace {
 
 // An empty handle (an array slot never written) holds no value, so it is no
 // scalar either.
-bool isScalar(const ObjectRef& element) { return element && element->kind() == ObjectKind::Scalar; }
-bool isArray(const ObjectRef& element) { return element && element->kind() == ObjectKind::Array; }
+bool isScalar(const ObjectRef& element) {
+  return element && element->kind() == ObjectKind::Scalar;
+}
+bool isArray(const ObjectRef& element) {
+  return element && element->kind() == ObjectKind::Array;
+}
 
 // Adds textToInteger of every scalar that `element` contributes: itself, or
 // the scalar elements of an array (anything else inside is skipped). Returns
@@ -86,8 +90,12 @@ bool substrFunction(std::ostream& out, Object& parameters) {
 
 // Case mapping of the "C" locale: only ASCII letters change, whatever locale
 // the host process has set.
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool mapCase(std::ostream& out, Object& parameters, char (*map)(char)) {
   const ObjectArray& list = parameters.array();
@@ -98,8 +106,12 @@ bool mapCase(std::ostream& out, Object& parameters, char (*map)(char)) {
   return list.size() > 1;
 }
 
-bool ucFunction(std::ostream& out, Object& parameters) { return mapCase(out, parameters, upperAscii); }
-bool lcFunction(std::ostream& out, Object& parameters) { return mapCase(out, parameters, lowerAscii); }
+bool ucFunction(std::ostream& out, Object& parameters) {
+  return mapCase(out, parameters, upperAscii);
+}
+bool lcFunction(std::ostream& out, Object& parameters) {
+  return mapCase(out, parameters, lowerAscii);
+}
 
 bool concatFunction(std::ostream& out, Object& parameters) {
   bool failed = false;
@@ -132,16 +144,21 @@ bool pad(std::ostream& out, Object& parameters, PadSide side) {
   const std::string& text = list[0]->scalar();
   const int32_t width = cDecimalToInt32(list[1]->scalar());
   // Narrow or negative widths leave the text as it is; it is never cut.
-  const std::size_t missing =
-      (width > 0 && static_cast<std::size_t>(width) > text.size()) ? static_cast<std::size_t>(width) - text.size() : 0;
+  const std::size_t missing = (width > 0 && static_cast<std::size_t>(width) > text.size())
+                                  ? static_cast<std::size_t>(width) - text.size()
+                                  : 0;
   if (side == PadSide::Left) writeSpaces(out, missing);
   out << text;
   if (side == PadSide::Right) writeSpaces(out, missing);
   return false;
 }
 
-bool lpadFunction(std::ostream& out, Object& parameters) { return pad(out, parameters, PadSide::Left); }
-bool rpadFunction(std::ostream& out, Object& parameters) { return pad(out, parameters, PadSide::Right); }
+bool lpadFunction(std::ostream& out, Object& parameters) {
+  return pad(out, parameters, PadSide::Left);
+}
+bool rpadFunction(std::ostream& out, Object& parameters) {
+  return pad(out, parameters, PadSide::Right);
+}
 
 bool repeatFunction(std::ostream& out, Object& parameters) {
   const ObjectArray& list = parameters.array();
@@ -168,11 +185,12 @@ bool repeatFunction(std::ostream& out, Object& parameters) {
 }  // namespace
 
 const NamedFunction kTableBuiltins[] = {
-    {"sum", sumFunction},       {"avg", avgFunction},         {"length", lengthFunction}, {"substr", substrFunction},
-    {"uc", ucFunction},         {"lc", lcFunction},           {"concat", concatFunction}, {"eval", concatFunction},
-    {"lpad", lpadFunction},     {"rpad", rpadFunction},       {"repeat", repeatFunction},
+    {"sum", sumFunction},   {"avg", avgFunction},   {"length", lengthFunction}, {"substr", substrFunction},
+    {"uc", ucFunction},     {"lc", lcFunction},     {"concat", concatFunction}, {"eval", concatFunction},
+    {"lpad", lpadFunction}, {"rpad", rpadFunction}, {"repeat", repeatFunction},
 };
 const std::size_t kTableBuiltinCount = sizeof kTableBuiltins / sizeof kTableBuiltins[0];
-static_assert(sizeof kTableBuiltins / sizeof kTableBuiltins[0] == 11, "every parser registers eleven built-ins");
+static_assert(sizeof kTableBuiltins / sizeof kTableBuiltins[0] == 11,
+              "every parser registers eleven built-ins");
 
 }  // namespace KIV

@@ -99,7 +99,7 @@ Object ParserState::evaluateExpression(Object& value) {
     recordError("Unexpected end of file");
     return value;
   }
-  NestingGuard guard;
+  NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {
     recordNestingError("Error: expression nested too deeply");
     return Object();  // no lookahead: every caller stops here

@@ -12,8 +12,12 @@ class NestingGuard {
   // Deep enough for any real template, shallow enough that the deepest mix
   // of nesting stays well inside a 1 MB stack, also with sanitizers.
   static constexpr int kLimit = 128;
+  // Expressions may go a little deeper than statements: every include, block
+  // and call evaluates its parameters inside its own level, and a runaway
+  // recursion of those should be reported as what it is.
+  static constexpr int kExpressionLimit = kLimit + 16;
 
-  NestingGuard() : entered_(depth() < kLimit) {
+  explicit NestingGuard(int limit = kLimit) : entered_(depth() < limit) {
     if (entered_) ++depth();
   }
   ~NestingGuard() {

@@ -48,14 +48,14 @@ class Buffer {
   // Offsets are 32-bit: no more than this many bytes of a source are held.
   static constexpr uint32_t MaxLength = UINT32_MAX;
 
+  void reserveFileLength();
   // Appends the next chunk of the file; returns the new value of exhausted_.
   bool readChunk();
 
   std::unique_ptr<std::ifstream> stream_;
-  // Storage block: its size is the capacity; the first length_ bytes are the
-  // source read so far, at their offsets from its start.
+  // The source read so far, each byte at its offset; its capacity grows
+  // geometrically. Its size never exceeds MaxLength.
   std::string data_;
-  uint32_t length_ = 0;
   uint32_t position_ = 0;
   bool exhausted_ = false;
 };
@@ -65,7 +65,7 @@ class Buffer {
 inline char Buffer::get() {
   if (exhausted_) return 0;
   const char byte = data_[position_];
-  if (++position_ == length_) readChunk();
+  if (++position_ == data_.size()) readChunk();
   return byte;
 }
 

@@ -37,8 +37,12 @@ constexpr std::array<uint8_t, 256> makeTable() {
 inline constexpr std::array<uint8_t, 256> kTable = makeTable();
 
 // `c` is a byte (0..255) or the lexer's NoChar (-1), which is in no class.
-inline bool is(int c, uint8_t charClass) { return c >= 0 && (kTable[c] & charClass) != 0; }
-inline bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
+inline bool is(int c, uint8_t charClass) {
+  return c >= 0 && (kTable[c] & charClass) != 0;
+}
+inline bool isLineEnd(int c) {
+  return c == '\n' || c == '\r';
+}
 
 }  // namespace chars
 }  // namespace KIV

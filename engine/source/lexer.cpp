@@ -17,7 +17,13 @@ using chars::TemplateSpecial;
 
 namespace {
 
-enum class ModeChange : uint8_t { None, SetIgnoreIndent, ClearIgnoreIndent, SetIgnoreBlankLine, ClearIgnoreBlankLine };
+enum class ModeChange : uint8_t {
+  None,
+  SetIgnoreIndent,
+  ClearIgnoreIndent,
+  SetIgnoreBlankLine,
+  ClearIgnoreBlankLine
+};
 
 struct Keyword {
   std::string_view name;
@@ -95,16 +101,20 @@ bool Lexer::takeLineEnd(int c, std::string& text) {
 }
 
 // Called after a '#' that is the first byte of the source. A "#!" line is
-// consumed through its LF and reads as an empty comment (returns true).
-// Otherwise the '#' stays an ordinary byte; `cut` tells that the byte after it
-// was a 0, which ends the token at the '#'.
-bool Lexer::readFirstLine(bool& cut) {
+// consumed through its LF and reads as an empty comment. Otherwise the '#' is
+// an ordinary byte; if a byte 0 follows, it ends the token at the '#', which
+// is left as an Error with text "#". Returns true when `token` is complete.
+bool Lexer::readFirstLine(Token& token) {
   const int next = read();
-  cut = next == 0;
+  if (next == 0) {
+    token.text = "#";
+    return true;
+  }
   if (next != '!') {
     pushBack(next);
     return false;
   }
+  token.type = TokenType::Comment;
   for (;;) {
     const int c = read();
     if (c <= 0) return true;
@@ -123,22 +133,14 @@ Token Lexer::getToken() {
   const int c = read();
   if (c <= 0) {
     token.type = TokenType::Eof;
-    return token;
+  } else if (c == '#' && atSourceStart && readFirstLine(token)) {
+    if (token.type == TokenType::Error) token.type = TokenType::Text;  // a '#' cut off by a byte 0
+  } else if (is(c, TemplateSpecial)) {
+    readArgument(c, token);
+  } else {
+    readText(c, token);
   }
-  if (c == '#' && atSourceStart) {
-    bool cut = false;
-    if (readFirstLine(cut)) {
-      token.type = TokenType::Comment;
-      return token;
-    }
-    if (cut) {
-      token.type = TokenType::Text;
-      token.text = "#";
-      return token;
-    }
-  }
-  if (is(c, TemplateSpecial)) return readArgument(c, std::move(token));
-  return readText(c, std::move(token));
+  return token;
 }
 
 Token Lexer::getArgToken() {
@@ -147,91 +149,79 @@ Token Lexer::getArgToken() {
   const int c = read();
   if (c <= 0) {
     token.type = TokenType::Eof;
-    return token;
-  }
-  if (c == '#' && atSourceStart) {
-    bool cut = false;
-    if (readFirstLine(cut)) {
-      token.type = TokenType::Comment;
-      return token;
-    }
-    if (cut) {
-      token.text = "#";  // an Error, like any '#' in argument mode
-      return token;
-    }
-  }
-  return readArgument(c, std::move(token));
-}
-
-// Literal text runs up to the next special byte, the end of input or a byte 0.
-Token Lexer::readText(int c, Token token) {
-  token.type = TokenType::Text;
-  std::string& text = token.text;
-  text += static_cast<char>(c);
-  for (;;) {
-    c = read();
-    if (c <= 0) break;
-    if (is(c, TemplateSpecial)) {
-      unread();
-      break;
-    }
-    text += static_cast<char>(c);
+  } else if (c == '#' && atSourceStart && readFirstLine(token)) {
+    // Done: the "#!" comment, or an Error '#' cut off by a byte 0.
+  } else {
+    readArgument(c, token);
   }
   return token;
 }
 
+// Literal text runs up to the next special byte, the end of input or a byte 0.
+void Lexer::readText(int c, Token& token) {
+  token.type = TokenType::Text;
+  std::string& text = token.text;
+  text.push_back(static_cast<char>(c));
+  for (;;) {
+    c = read();
+    if (c <= 0) return;
+    if (is(c, TemplateSpecial)) {
+      unread();
+      return;
+    }
+    text.push_back(static_cast<char>(c));
+  }
+}
+
 // Dispatches on the first byte `c` of a token in argument mode (template mode
 // comes here for its special bytes).
-Token Lexer::readArgument(int c, Token token) {
-  token.text = static_cast<char>(c);
+void Lexer::readArgument(int c, Token& token) {
+  std::string& text = token.text;
   switch (c) {
     case ' ':
     case '\t':
-      return readWhitespaceRun(c, std::move(token));
+      return readWhitespaceRun(c, token);
     case '\n':
     case '\r':
-      token.text.clear();
-      return readNewline(c, std::move(token));
+      return readNewline(c, token);
     case '"':
     case '\'':
-      token.text.clear();
-      return readString(c, std::move(token));
+      return readString(c, token);
     case '$':
-      return readReference(std::move(token));
+      return readReference(token);
     case '@':
-      return readDirective(std::move(token));
+      return readDirective(token);
     case '\\':
-      token.text.clear();
-      return readEscape(std::move(token));
+      return readEscape(token);
     case '{':
     case '}':
-      return readBrace(c, std::move(token));
+      return readBrace(c, token);
     case '(':
       token.type = TokenType::OpenParen;
-      return token;
+      break;
     case ')':
       token.type = TokenType::CloseParen;
-      return token;
+      break;
     case ',':
       token.type = TokenType::Comma;
-      return token;
+      break;
     case '%':
     case '*':
     case '+':
     case '-':
     case '/':
       token.type = TokenType::Operator;
-      return token;
+      break;
     case '!': {
       const int next = read();
       if (next == '=') {
-        token.text += '=';
+        text = "!=";
         token.type = TokenType::RelOp;
-      } else {
-        pushBack(next);
-        token.type = TokenType::Operator;
+        return;
       }
-      return token;
+      pushBack(next);
+      token.type = TokenType::Operator;
+      break;
     }
     case '&':
     case '^':
@@ -239,49 +229,49 @@ Token Lexer::readArgument(int c, Token token) {
       // Only the doubled forms are operators; a single one is an Error.
       const int next = read();
       if (next == c) {
-        token.text += static_cast<char>(c);
+        text.push_back(static_cast<char>(c));
         token.type = TokenType::Operator;
       } else {
         pushBack(next);
       }
-      return token;
+      break;
     }
     case '<':
     case '=':
     case '>': {
+      token.type = TokenType::RelOp;
+      text.push_back(static_cast<char>(c));
       const int next = read();
       if (next == '=') {
-        token.text += '=';
+        text.push_back('=');
       } else {
         pushBack(next);
       }
-      token.type = TokenType::RelOp;
-      return token;
+      return;
     }
     default:
-      break;
+      if (is(c, Digit)) {
+        token.type = TokenType::Integer;
+        text.push_back(static_cast<char>(c));
+        int next;
+        while (is(next = read(), Digit)) text.push_back(static_cast<char>(next));
+        pushBack(next);
+        return;
+      }
+      if (is(c, NameStart)) return readBareName(c, token);
+      break;  // an Error: no token begins with this byte
   }
-  if (is(c, Digit)) {
-    token.type = TokenType::Integer;
-    int next;
-    while (is(next = read(), Digit)) token.text += static_cast<char>(next);
-    pushBack(next);
-    return token;
-  }
-  if (is(c, NameStart)) {
-    token.text.clear();
-    return readBareName(c, std::move(token));
-  }
-  return token;  // Error: no token begins with this byte
+  text.push_back(static_cast<char>(c));
 }
 
 // A run that begins with a blank takes every following space byte, line ends
 // included: a blank line, or the indentation after a line end, belongs to the
 // run. It then looks at the '@' that may end it: "@#" replaces the run with
 // the comment, and "@<" swallows it.
-Token Lexer::readWhitespaceRun(int c, Token token) {
+void Lexer::readWhitespaceRun(int c, Token& token) {
   token.type = TokenType::Whitespace;
   std::string& text = token.text;
+  text.push_back(static_cast<char>(c));
   bool cut = false;
   for (;;) {
     c = read();
@@ -289,82 +279,81 @@ Token Lexer::readWhitespaceRun(int c, Token token) {
       cut = takeLineEnd(c, text);
       if (cut) break;
     } else if (is(c, Space)) {
-      text += static_cast<char>(c);
+      text.push_back(static_cast<char>(c));
     } else {
       break;
     }
   }
   if (ignoreIndent_ && token.column == 1) text.clear();
-  if (cut || c <= 0) return token;
+  if (cut || c <= 0) return;
   if (c != '@') {
     unread();
-    return token;
+    return;
   }
   const int next = read();
   if (next == '#') {
     unread();
     unread();
-    return getArgToken();
+    token = getArgToken();
+    return;
   }
   if (next == '<') {
     text.clear();
-    return token;
+    return;
   }
   // The '@' is read again next, so the byte after it goes back too, even a 0:
   // the buffer steps back by position, and the bytes must come again in order.
   if (next != NoChar) unread();
   unread();
-  return token;
 }
 
-Token Lexer::readNewline(int c, Token token) {
+void Lexer::readNewline(int c, Token& token) {
   token.type = TokenType::Whitespace;
   takeLineEnd(c, token.text);
   column_ = 1;
   // A line end in column 1 ends a line without characters.
   if (ignoreBlankLine_ && token.column == 1) token.text.clear();
-  return token;
 }
 
 // A backslash at the very end of the input (or before a byte 0) has nothing to
 // escape: it gives an Escape with empty text, so nothing reaches the output,
 // rather than an Escape holding the byte 0.
-Token Lexer::readEscape(Token token) {
+void Lexer::readEscape(Token& token) {
   const int c = read();
   if (isLineEnd(c)) {
     token.type = TokenType::JoinLine;
     takeLineEnd(c, token.text);
     column_ = 1;
-    return token;
+    return;
   }
   token.type = TokenType::Escape;
-  if (c > 0) token.text = static_cast<char>(c);
-  return token;
+  if (c > 0) token.text.push_back(static_cast<char>(c));
 }
 
 // A brace keeps the blanks after it, and the line end or trailing "@#"
 // comment that ends its line: brace tokens are never output, so such a line
 // vanishes with them.
-Token Lexer::readBrace(int c, Token token) {
+void Lexer::readBrace(int c, Token& token) {
   token.type = c == '{' ? TokenType::OpenBrace : TokenType::CloseBrace;
   std::string& text = token.text;
+  text.push_back(static_cast<char>(c));
   int next;
-  while (is(next = read(), Blank)) text += static_cast<char>(next);
+  while (is(next = read(), Blank)) text.push_back(static_cast<char>(next));
   if (isLineEnd(next)) {
     takeLineEnd(next, text);
     column_ = 1;
-    return token;
+    return;
   }
   if (next != '@') {
     pushBack(next);
-    return token;
+    return;
   }
   const int afterAt = read();
   if (afterAt != '#') {
     // As after a whitespace run: both bytes go back, in order.
     if (afterAt != NoChar) unread();
     unread();
-    return token;
+    return;
   }
   text += "@#";
   const int stop = readCommentBody(text);
@@ -372,46 +361,44 @@ Token Lexer::readBrace(int c, Token token) {
     takeLineEnd(stop, text);
     column_ = 1;
   }
-  return token;
 }
 
 // After '@': a keyword, mode directive or macro name; "@#" comment; "@<" and
 // "@>" whitespace controls; otherwise a literal '@'.
-Token Lexer::readDirective(Token token) {
+void Lexer::readDirective(Token& token) {
   std::string& text = token.text;
   const int c = read();
   if (is(c, NameStart)) {
-    text += static_cast<char>(c);
+    text.push_back('@');
+    text.push_back(static_cast<char>(c));
     int next;
-    while (is(next = read(), NameChar)) text += static_cast<char>(next);
+    while (is(next = read(), NameChar)) text.push_back(static_cast<char>(next));
     pushBack(next);
     token.type = keywordType(text);
-    return token;
+    return;
   }
   switch (c) {
     case '#':
-      text += '#';
-      return readComment(std::move(token));
+      text = "@#";
+      return readComment(token);
     case '<':
       token.type = TokenType::Whitespace;
-      text.clear();
-      return token;
+      return;
     case '>':
       token.type = TokenType::Whitespace;
-      text.clear();
-      skipSpaceAfterDirective();
-      return token;
+      return skipSpaceAfterDirective();
     default:
       pushBack(c);
       token.type = TokenType::Text;
-      return token;
+      text.push_back('@');
+      return;
   }
 }
 
 // A comment runs to the end of its line. One that began in column 1 takes its
 // line end so the whole line vanishes; elsewhere the line end is left to be
 // output.
-Token Lexer::readComment(Token token) {
+void Lexer::readComment(Token& token) {
   token.type = TokenType::Comment;
   const int stop = readCommentBody(token.text);
   if (isLineEnd(stop)) {
@@ -422,7 +409,6 @@ Token Lexer::readComment(Token token) {
       unread();
     }
   }
-  return token;
 }
 
 // Appends the bytes of a comment after "@#" and returns what stopped it: a

@@ -69,25 +69,27 @@ class Lexer {
     if (c > 0) unread();
   }
 
+  // The token readers fill in a token that startToken began; `c` is the
+  // token's first byte, already read.
   Token startToken() const;
   bool takeLineEnd(int c, std::string& text);
-  bool readFirstLine(bool& cut);
-  Token readArgument(int c, Token token);
-  Token readText(int c, Token token);
-  Token readWhitespaceRun(int c, Token token);
-  Token readNewline(int c, Token token);
-  Token readEscape(Token token);
-  Token readBrace(int c, Token token);
-  Token readDirective(Token token);
-  Token readComment(Token token);
+  bool readFirstLine(Token& token);
+  void readArgument(int c, Token& token);
+  void readText(int c, Token& token);
+  void readWhitespaceRun(int c, Token& token);
+  void readNewline(int c, Token& token);
+  void readEscape(Token& token);
+  void readBrace(int c, Token& token);
+  void readDirective(Token& token);
+  void readComment(Token& token);
   int readCommentBody(std::string& text);
   void skipSpaceAfterDirective();
   TokenType keywordType(const std::string& directive);
-  Token readReference(Token token);
-  Token readBareName(int c, Token token);
+  void readReference(Token& token);
+  void readBareName(int c, Token& token);
   bool readName(std::string& text, bool& cut);
   bool openReference(std::string& text, bool& cut);
-  Token readString(int quote, Token token);
+  void readString(int quote, Token& token);
 
   Buffer* buffer_;
   int32_t line_ = 1;

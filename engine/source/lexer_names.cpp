@@ -12,32 +12,31 @@ using chars::NameStart;
 
 // reference := "$" "{" name "}"     (a '$' without '{' is the text "$")
 // On a bad name, the byte read in place of the '}' stays consumed.
-Token Lexer::readReference(Token token) {
+void Lexer::readReference(Token& token) {
   std::string& text = token.text;
+  text.push_back('$');
   const int c = read();
   if (c != '{') {
     pushBack(c);
     token.type = TokenType::Text;
-    return token;
+    return;
   }
-  text += '{';
+  text.push_back('{');
   bool cut = false;
   const bool malformed = readName(text, cut);
-  if (cut) return token;  // a byte 0 ended it before its '}'
+  if (cut) return;  // a byte 0 ended it before its '}'
   const int close = read();
   if (!malformed && close == '}') {
-    text += '}';
+    text.push_back('}');
     token.type = TokenType::Id;
   }
-  return token;
 }
 
 // A bare name in argument mode; `c` is its first byte.
-Token Lexer::readBareName(int c, Token token) {
-  token.text = static_cast<char>(c);
+void Lexer::readBareName(int c, Token& token) {
+  token.text.push_back(static_cast<char>(c));
   bool cut = false;
   token.type = readName(token.text, cut) ? TokenType::Error : TokenType::Id;
-  return token;
 }
 
 // name  := { namechar | "$" "{" name "}" | "[" index "]" }
@@ -67,7 +66,7 @@ bool Lexer::readName(std::string& text, bool& cut) {
         cut = c == 0;
         return true;
       }
-      text += static_cast<char>(c);
+      text.push_back(static_cast<char>(c));
       if (c == '$') {
         if (openReference(text, cut)) return true;
         nameFrames_.push_back(NameFrame::Reference);
@@ -80,7 +79,7 @@ bool Lexer::readName(std::string& text, bool& cut) {
 
     // In a name.
     if (is(c, NameChar)) {
-      text += static_cast<char>(c);
+      text.push_back(static_cast<char>(c));
     } else if (c == '$') {
       text += '$';
       if (openReference(text, cut)) return true;
@@ -130,21 +129,21 @@ bool Lexer::openReference(std::string& text, bool& cut) {
 // string := quote { byte | "\" byte } quote      (the quotes are not kept)
 // A raw line end is not allowed inside: it ends the token as an Error and is
 // left to be read next. An escaped line end is kept and counted as a line.
-Token Lexer::readString(int quote, Token token) {
+void Lexer::readString(int quote, Token& token) {
   std::string& text = token.text;
   for (;;) {
     const int c = read();
-    if (c <= 0) return token;
+    if (c <= 0) return;
     if (c == quote) {
       token.type = TokenType::String;
-      return token;
+      return;
     }
     if (isLineEnd(c)) {
       unread();
-      return token;
+      return;
     }
     if (c != '\\') {
-      text += static_cast<char>(c);
+      text.push_back(static_cast<char>(c));
       continue;
     }
     const int escaped = read();
@@ -163,10 +162,10 @@ Token Lexer::readString(int quote, Token token) {
         break;
       case '\n':
       case '\r':
-        if (takeLineEnd(escaped, text)) return token;
+        if (takeLineEnd(escaped, text)) return;
         break;
       default:
-        if (escaped <= 0) return token;
+        if (escaped <= 0) return;
         text += static_cast<char>(escaped);
         break;
     }

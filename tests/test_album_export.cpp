@@ -1,0 +1,95 @@
+// The album export in-process: records in, progress, messages and the
+// output file out.
+#include <gtest/gtest.h>
+
+#include "host/album_export.h"
+#include "host/host_functions.h"
+#include "support/harness.h"
+
+using dorvil_test::exportAlbums;
+using dorvil_test::record;
+
+namespace {
+
+const char kListTemplate[] =
+    "@foreach a (${albums}) {${a.artist}|${a.album}|${a.genre}|@size(${a.tracks})"
+    "@foreach t (${a.tracks}) {/${t.title}=${t.trackpath}};\n}";
+
+}  // namespace
+
+TEST(AlbumExport, RecordsBecomeAlbums) {
+  auto result = exportAlbums(kListTemplate, {
+                                                record({"A", "B", "Rock", "1999", "p.m3u", "c.jpg", "T1", "P1", "T2"}),
+                                                "A\xA7\xA7" "B",
+                                                record({"A", " ", "B"}),
+                                                "\xA7" "Lead",
+                                            });
+  EXPECT_EQ(result.output,
+            "A|B|Rock|1/T1=P1;\n"
+            "A|B||0;\n"
+            "A||B|0;\n"
+            "Lead|||0;\n");
+  EXPECT_TRUE(result.messages.empty());
+  EXPECT_EQ(result.progress, (std::vector<std::array<int32_t, 3>>{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
+}
+
+TEST(AlbumExport, FieldsPresentAsTheRecordHasThem) {
+  auto result = exportAlbums(
+      "@foreach a (${albums}) {@keys(k, ${a})@foreach (${k}) {${.} }}",
+      {record({"A", "B", "C"}), record({"A", "B", "C", "D", "E", "F"})});
+  EXPECT_EQ(result.output, "album artist genre tracks album artist coverpath genre playlistpath tracks year ");
+}
+
+TEST(AlbumExport, NoAlbums) {
+  auto result = exportAlbums("[@isarray(${albums})]", {});
+  EXPECT_EQ(result.output, "[0]");
+  EXPECT_TRUE(result.progress.empty());
+}
+
+TEST(AlbumExport, MessagesReachTheHostAndOutputIsStillWritten) {
+  auto result = exportAlbums("a\r\n@else\r\nb @next", {});
+  EXPECT_EQ(result.output, "a\r\n\r\nb ");
+  EXPECT_EQ(result.messages, (std::vector<std::string>{
+                                 "KIV : Parsing [Syntax error at line 2 near <else> '@else']",
+                                 "KIV : Parsing [Syntax error at line 3 near <next> '@next']",
+                             }));
+}
+
+TEST(AlbumExport, LongMessagesArePassedWhole) {
+  std::string name(2000, 'n');
+  auto result = exportAlbums("@" + name + "()", {});
+  ASSERT_EQ(result.messages.size(), 1u);
+  EXPECT_EQ(result.messages[0], "KIV : Parsing [Undefined macro: @" + name + " at line 1]");
+}
+
+TEST(AlbumExport, HostFunctionsAreRegistered) {
+  auto result = exportAlbums(
+      "@htmlescape('a<b', ' & \"')|@xmlescape('\xE9')|@filename('C:\\\\M\\\\01.mp3')|"
+      "@filepath('C:\\\\M\\\\01.mp3')|@replace('a.b', '.', '..')",
+      {});
+  EXPECT_EQ(result.output, "a&lt;b &amp; &quot;|&#233;|01.mp3|C:\\M|a..b");
+  EXPECT_TRUE(result.messages.empty());
+}
+
+TEST(AlbumExport, ProgressFromTheTemplate) {
+  auto result = exportAlbums("@progress('3.9', '-2.7')@progress('abc')", {});
+  EXPECT_EQ(result.progress, (std::vector<std::array<int32_t, 3>>{{2, 3, -2}, {2, 0, 0}}));
+}
+
+TEST(AlbumExport, MissingTemplateLeavesAnEmptyOutput) {
+  dorvil_test::ScratchDirectory scratch;
+  std::string output = scratch.write("out.txt", "old content");
+  KIV::exportAlbums((scratch.path() + "/missing.kiv").c_str(), output.c_str());
+  EXPECT_EQ(dorvil_test::readFile(output), "");
+  KIV::exportAlbums(nullptr, output.c_str());
+  EXPECT_EQ(dorvil_test::readFile(output), "");
+  KIV::exportAlbums((scratch.path() + "/missing.kiv").c_str(), nullptr);
+}
+
+TEST(AlbumExport, ValueMisuseIsReportedAndTheRenderGoesOn) {
+  // A non-scalar right operand outside a function call abandons its
+  // statement; the message reaches the host and the rest renders.
+  auto result = exportAlbums("before @set(r, 1 + ${albums}) after", {record({"A"})});
+  EXPECT_EQ(result.output, "before  after");
+  EXPECT_EQ(result.messages, (std::vector<std::string>{"KIV : Parsing [Object is not a scalar at line 1]"}));
+}
