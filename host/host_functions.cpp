@@ -1,5 +1,6 @@
 #include "host/host_functions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>

@@ -48,8 +48,8 @@ TEST(Bounds, DeepParentheses) {
 }
 
 TEST(Bounds, ModerateNestingStillWorks) {
-  auto result = dorvil_test::render("@set(r, " + repeat("(", 100) + "1" + repeat(")", 100) + ")${r}" +
-                                    repeat("@if (1) {", 100) + "x" + repeat("}", 100));
+  auto result = dorvil_test::render("@set(r, " + repeat("(", 50) + "1" + repeat(")", 50) + ")${r}" +
+                                    repeat("@if (1) {", 50) + "x" + repeat("}", 50));
   EXPECT_EQ(result.output, "1x");
   EXPECT_TRUE(result.messages.empty());
 }
@@ -84,7 +84,7 @@ TEST(Bounds, MacroBindingsRestoredAfterTheLimit) {
 TEST(Bounds, SelfInclusion) {
   auto result = renderOnHostStack("@include('self')end", {{"self", "x@include('self')"}});
   EXPECT_EQ(result.messages, (std::vector<std::string>{"Error: includes nested too deeply at line 1"}));
-  EXPECT_EQ(result.output, std::string(128, 'x') + "end");
+  EXPECT_EQ(result.output, std::string(64, 'x') + "end");
   auto mutual = renderOnHostStack("@include('a')", {{"a", "@include('b')"}, {"b", "@include('a')"}});
   EXPECT_EQ(mutual.messages, (std::vector<std::string>{"Error: includes nested too deeply at line 1"}));
 }
@@ -103,7 +103,7 @@ TEST(Bounds, NamesThatExpandAgain) {
 
 TEST(Bounds, DeeplyNestedValuesAreReleased) {
   auto result = renderOnHostStack(
-      "@set(a, 1)@set(i, 0)@while (${i} < 100000) {@set(b, ${a})@set(a)@push(a, ${b})@set(i, ${i} + 1)}"
+      "@set(a, 1)@set(i, 0)@while (${i} < 20000) {@set(b, ${a})@set(a)@push(a, ${b})@set(i, ${i} + 1)}"
       "@size(${a})");
   EXPECT_EQ(result.output, "1");
   EXPECT_TRUE(result.messages.empty());

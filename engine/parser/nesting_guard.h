@@ -11,7 +11,7 @@ class NestingGuard {
  public:
   // Deep enough for any real template, shallow enough that the deepest mix
   // of nesting stays well inside a 1 MB stack, also with sanitizers.
-  static constexpr int kLimit = 128;
+  static constexpr int kLimit = 64;
   // Expressions may go a little deeper than statements: every include, block
   // and call evaluates its parameters inside its own level, and a runaway
   // recursion of those should be reported as what it is.

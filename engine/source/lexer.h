@@ -6,6 +6,12 @@
 // Error token and the interpreter words the message. It keeps no look-ahead
 // store of its own; it pushes bytes back into the Buffer, and the interpreter
 // moves back over whole stretches with offset/seek/setLine.
+//
+// Templates are not expected to hold the byte 0. Where a token would begin it
+// reads as the end of input (Eof); inside a token it ends the token. Either
+// way it is consumed, so reading on goes past it. Names nest through indexes
+// and references to any depth; they are followed with an explicit stack, never
+// by recursion.
 #pragma once
 
 #include <cstdint>
