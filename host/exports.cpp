@@ -20,9 +20,13 @@ DORVIL_API void clearAlbums(void) {
   KIV::albumList().shrink_to_fit();
 }
 
-DORVIL_API void setProgressCallBackFunc(ProgressCallBackFunc callback) { KIV::progressSlot() = callback; }
+DORVIL_API void setProgressCallBackFunc(ProgressCallBackFunc callback) {
+  KIV::progressSlot() = callback;
+}
 
-DORVIL_API void setCommentCallBackFunc(CommentCallBackFunc callback) { KIV::commentSlot() = callback; }
+DORVIL_API void setCommentCallBackFunc(CommentCallBackFunc callback) {
+  KIV::commentSlot() = callback;
+}
 
 DORVIL_API void processTemplate(const char* templatePath, const char* outputPath) {
   try {

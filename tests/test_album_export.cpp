@@ -18,26 +18,30 @@ const char kListTemplate[] =
 }  // namespace
 
 TEST(AlbumExport, RecordsBecomeAlbums) {
-  auto result = exportAlbums(kListTemplate, {
-                                                record({"A", "B", "Rock", "1999", "p.m3u", "c.jpg", "T1", "P1", "T2"}),
-                                                "A\xA7\xA7" "B",
-                                                record({"A", " ", "B"}),
-                                                "\xA7" "Lead",
-                                            });
+  auto result =
+      exportAlbums(kListTemplate, {
+                                      record({"A", "B", "Rock", "1999", "p.m3u", "c.jpg", "T1", "P1", "T2"}),
+                                      "A\xA7\xA7"
+                                      "B",
+                                      record({"A", " ", "B"}),
+                                      "\xA7"
+                                      "Lead",
+                                  });
   EXPECT_EQ(result.output,
             "A|B|Rock|1/T1=P1;\n"
             "A|B||0;\n"
             "A||B|0;\n"
             "Lead|||0;\n");
   EXPECT_TRUE(result.messages.empty());
-  EXPECT_EQ(result.progress, (std::vector<std::array<int32_t, 3>>{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
+  EXPECT_EQ(result.progress,
+            (std::vector<std::array<int32_t, 3>>{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {1, 3, 3}}));
 }
 
 TEST(AlbumExport, FieldsPresentAsTheRecordHasThem) {
-  auto result = exportAlbums(
-      "@foreach a (${albums}) {@keys(k, ${a})@foreach (${k}) {${.} }}",
-      {record({"A", "B", "C"}), record({"A", "B", "C", "D", "E", "F"})});
-  EXPECT_EQ(result.output, "album artist genre tracks album artist coverpath genre playlistpath tracks year ");
+  auto result = exportAlbums("@foreach a (${albums}) {@keys(k, ${a})@foreach (${k}) {${.} }}",
+                             {record({"A", "B", "C"}), record({"A", "B", "C", "D", "E", "F"})});
+  EXPECT_EQ(result.output,
+            "album artist genre tracks album artist coverpath genre playlistpath tracks year ");
 }
 
 TEST(AlbumExport, NoAlbums) {

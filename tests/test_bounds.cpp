@@ -42,7 +42,8 @@ bool mentions(const std::vector<std::string>& messages, const std::string& text)
 }  // namespace
 
 TEST(Bounds, DeepParentheses) {
-  auto result = renderOnHostStack("@set(r, " + repeat("(", 100000) + "1" + repeat(")", 100000) + ")[${r}]end");
+  auto result =
+      renderOnHostStack("@set(r, " + repeat("(", 100000) + "1" + repeat(")", 100000) + ")[${r}]end");
   EXPECT_TRUE(mentions(result.messages, "Error: expression nested too deeply at line 1"));
   EXPECT_NE(result.output.find("end"), std::string::npos);
 }

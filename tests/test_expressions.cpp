@@ -74,10 +74,14 @@ TEST(Expressions, Primaries) {
       expression("${undefined}", ""),
       expression("undefined + 1", "1"),
       {"array alone is the array", "@set(a, 1, 2)@set(r, ${a})@size(${r})", "2", {}},
-      {"array before an operator ends the expression", "@set(a, 1, 2)@set(r, ${a} + 1)", " 1)",
+      {"array before an operator ends the expression",
+       "@set(a, 1, 2)@set(r, ${a} + 1)",
+       " 1)",
        {"Syntax error, expected comma or close parenthesis at line 1 near <operator> '+'"}},
       {"missing close parenthesis", "@compare((1 + 2, 3)", "0", {"Syntax error, expected ) at line 1"}},
-      {"double minus is no expression", "@set(r, --5)", ")",
+      {"double minus is no expression",
+       "@set(r, --5)",
+       ")",
        {"Syntax error, expected comma or close parenthesis at line 1 near <operator> '-'"}},
       {"no short-circuit", "@macro(m) {@set(called, 'yes')}@set(r, 0 && @m())${called}", "yes", {}},
       {"keyword built-in in an expression", "@set(r, @size(1, 2) + 1)${r}", "3", {}},
@@ -86,7 +90,9 @@ TEST(Expressions, Primaries) {
 
 TEST(Expressions, NonScalarRightOperandAbandonsTheStatement) {
   checkCases({
-      {"array on the right", "@set(list, 1, 2)@set(r, 1 + ${list})[${r}] after", "[] after",
+      {"array on the right",
+       "@set(list, 1, 2)@set(r, 1 + ${list})[${r}] after",
+       "[] after",
        {"Object is not a scalar at line 1"}},
   });
 }
@@ -96,7 +102,7 @@ TEST(Conversions, TextToIntegerEdgeCases) {
     const char* text;
     int64_t value;
   };
-  const Row rows[] = {{"", 0}, {"-", 0}, {"007", 7}, {"-42", -42}, {"4a", 89}, {"abc", 5451},
-                      {" 5", -155}, {"+5", -45}, {"1.5", 85}};
+  const Row rows[] = {{"", 0},       {"-", 0},     {"007", 7},  {"-42", -42}, {"4a", 89},
+                      {"abc", 5451}, {" 5", -155}, {"+5", -45}, {"1.5", 85}};
   for (const Row& row : rows) EXPECT_EQ(KIV::textToInteger(row.text), row.value) << row.text;
 }

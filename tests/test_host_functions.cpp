@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "host/host_functions.h"
+#include "support/values.h"
+
+using dorvil_test::arrayOf;
+using dorvil_test::hashOf;
 
 namespace {
 
@@ -16,18 +20,8 @@ using KIV::Object;
 using KIV::ObjectKind;
 using KIV::ObjectRef;
 
-Object arrayOf(std::initializer_list<Object> items) {
-  Object array(ObjectKind::Array);
-  for (const Object& item : items) array.array().push_back(ObjectRef::make(item));
-  return array;
-}
-
 KIV::UserFunction find(const std::string& name) {
-  for (std::size_t i = 0; i < KIV::kHostFunctionCount; ++i) {
-    if (name == KIV::kHostFunctions[i].name) return KIV::kHostFunctions[i].function;
-  }
-  ADD_FAILURE() << "no host function " << name;
-  return nullptr;
+  return dorvil_test::findFunction(KIV::kHostFunctions, KIV::kHostFunctionCount, name);
 }
 
 struct Case {

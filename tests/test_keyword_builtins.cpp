@@ -10,6 +10,10 @@
 #include "engine/builtins/conversions.h"
 #include "engine/builtins/keyword_builtins.h"
 #include "engine/builtins/random_generator.h"
+#include "support/values.h"
+
+using dorvil_test::arrayOf;
+using dorvil_test::hashOf;
 
 namespace {
 
@@ -17,18 +21,6 @@ using KIV::MessageList;
 using KIV::Object;
 using KIV::ObjectKind;
 using KIV::ObjectRef;
-
-Object arrayOf(std::initializer_list<Object> items) {
-  Object array(ObjectKind::Array);
-  for (const Object& item : items) array.array().push_back(ObjectRef::make(item));
-  return array;
-}
-
-Object hashOf(std::initializer_list<std::pair<const char*, Object>> entries) {
-  Object hash(ObjectKind::Hash);
-  for (const auto& entry : entries) hash.hash()[entry.first] = ObjectRef::make(entry.second);
-  return hash;
-}
 
 using Builtin = std::string (*)(const Object&, MessageList&);
 

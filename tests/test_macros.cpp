@@ -8,38 +8,60 @@ using dorvil_test::checkCases;
 
 TEST(Macros, DefineAndCall) {
   checkCases({
-      {"greet: blanks after the brace go with it", "@macro(greet, who) { Hello ${who} }@greet('World')",
-       "Hello World ", {}},
-      {"bare name argument", "@macro(greet, who) {[${who}]}@set(World, 'w')@greet(World)@greet(Nobody)",
-       "[w][]", {}},
+      {"greet: blanks after the brace go with it",
+       "@macro(greet, who) { Hello ${who} }@greet('World')",
+       "Hello World ",
+       {}},
+      {"bare name argument",
+       "@macro(greet, who) {[${who}]}@set(World, 'w')@greet(World)@greet(Nobody)",
+       "[w][]",
+       {}},
       {"parameters are put back", "@macro(m, who) {${who}}@set(who, 'old')@m('new')${who}", "newold", {}},
-      {"a parameter that did not exist is gone again", "@macro(m, who) {${who}}@m('x')@isscalar(${who})[${who}]",
-       "x1[]", {}},
+      {"a parameter that did not exist is gone again",
+       "@macro(m, who) {${who}}@m('x')@isscalar(${who})[${who}]",
+       "x1[]",
+       {}},
       {"missing and extra arguments", "@macro(m, a) {[${a}]}@m()@m(1, 2)", "[][1]", {}},
       {"parameter listed twice", "@macro(m, a, a) {${a}}@m(1, 2)${a}", "21", {}},
       {"other variables persist", "@macro(m) {@set(made, 'yes')}@m()${made}", "yes", {}},
       {"redefinition", "@macro(m) {1}@macro(m) {2}@m()", "2", {}},
-      {"recursion with arguments", "@macro(down, n) {${n}@if (${n} > 0) {@down(${n} - 1)}}@down(3)", "3210", {}},
-      {"line numbers go on after a body", "@macro(m) {\n\n@else}@m()@undefined()", "\n",
+      {"recursion with arguments",
+       "@macro(down, n) {${n}@if (${n} > 0) {@down(${n} - 1)}}@down(3)",
+       "3210",
+       {}},
+      {"line numbers go on after a body",
+       "@macro(m) {\n\n@else}@m()@undefined()",
+       "\n",
        {"Undefined macro: @undefined at line 3"}},
   });
 }
 
 TEST(Macros, DefinitionErrors) {
   checkCases({
-      {"inside a block the rest is template content", "@if (1) {@macro(m) {B}}", "(m) B",
+      {"inside a block the rest is template content",
+       "@if (1) {@macro(m) {B}}",
+       "(m) B",
        {"Macro may not be defined in sub-block at line 1", "Syntax error at line 1 near <openbrace> '{'",
         "Syntax error at line 1 near <closebrace> '}'"}},
       {"no declaration", "@macro x", "", {"Expected macro declaration at line 1"}},
       {"no name", "@macro(1)", ")", {"Macro requires name parameter at line 1"}},
-      {"no identifier after comma", "@macro(m, 1)", ")",
+      {"no identifier after comma",
+       "@macro(m, 1)",
+       ")",
        {"Syntax error, expected identifier at line 1 near <integer> '1'"}},
-      {"invalid parameter name", "@macro(m, a[0])", ")",
+      {"invalid parameter name",
+       "@macro(m, a[0])",
+       ")",
        {"Syntax error, invalid parameter name at line 1 near <id> 'a[0]'"}},
-      {"parameter not followed by comma", "@macro(m, a b)", ")",
+      {"parameter not followed by comma",
+       "@macro(m, a b)",
+       ")",
        {"Syntax error, expected comma or close parenthesis at line 1 near <id> 'b'"}},
       {"end after the name", "@macro(m", "", {"Unexpected end of file at line 1"}},
-      {"name not followed by comma", "@macro(m x)", ")", {"Expected close parenthesis at line 1 near <id> 'x'"}},
+      {"name not followed by comma",
+       "@macro(m x)",
+       ")",
+       {"Expected close parenthesis at line 1 near <id> 'x'"}},
       {"no body", "@macro(m) x", "x", {"Expected macro body {} at line 1"}},
   });
 }
@@ -47,11 +69,15 @@ TEST(Macros, DefinitionErrors) {
 TEST(Macros, CallErrors) {
   checkCases({
       {"undefined", "@undefined(1)", "", {"Undefined macro: @undefined at line 1"}},
-      {"undefined with a bad list", "@undefined(1 2)", ")",
+      {"undefined with a bad list",
+       "@undefined(1 2)",
+       ")",
        {"Syntax error, expected comma or close parenthesis at line 1 near <integer> '2'"}},
       {"messages inside a body are dropped", "@macro(m) {@undefined()@length()x}@m()", "0x", {}},
       {"failing function", "@length(1, 2)", "0", {"Error reported by function @length() at line 1"}},
-      {"function exception", "@substr('abc', 7)", "",
+      {"function exception",
+       "@substr('abc', 7)",
+       "",
        {"EXCEPTION caused by function @substr():"
         "basic_string::substr: __pos (which is 7) > this->size() (which is 3) at line 1"}},
       {"function in an expression", "@set(r, @avg(1, 2))${r}", "1", {}},
@@ -72,7 +98,9 @@ bool throwsKiv(std::ostream&, KIV::Object& parameters) {
   parameters.scalar();  // an array: raises
   return false;
 }
-bool throwsOther(std::ostream&, KIV::Object&) { throw 42; }
+bool throwsOther(std::ostream&, KIV::Object&) {
+  throw 42;
+}
 
 dorvil_test::Rendered renderWithFunctions(const std::string& text) {
   KIV::Buffer buffer(text.data(), text.size());

@@ -9,8 +9,10 @@ TEST(Set, Values) {
   checkCases({
       {"set then clear", "@set(x, 'a')@set(x)[${x}]", "[]", {}},
       {"two values make an array", "@set(x, 1, 2)@isarray(${x})@size(${x})${x[1]}", "122", {}},
-      {"assignment is in place", "@set(a, 'x')@set(l[0], 1)@set(h.k, 1)@set(x, ${h})@set(h.k, 2)${x.k}",
-       "2", {}},
+      {"assignment is in place",
+       "@set(a, 'x')@set(l[0], 1)@set(h.k, 1)@set(x, ${h})@set(h.k, 2)${x.k}",
+       "2",
+       {}},
       {"invalid symbol", "@set(a..b, 1)", "", {"Invalid symbol at line 1"}},
       {"set of a bad name without value is silent", "@set(a..b)", "", {}},
   });
@@ -30,7 +32,9 @@ TEST(SetIf, OnlyExistingEmptyValues) {
 
 TEST(Unset, ResetsToEmptyText) {
   checkCases({
-      {"warning but still reset", "@set(x, 5)@unset(x, 1)[${x}]", "[]",
+      {"warning but still reset",
+       "@set(x, 5)@unset(x, 1)[${x}]",
+       "[]",
        {"Warning: @unset takes only an id parameter at line 1"}},
       {"missing name is created", "@unset(x)@isscalar(${x})", "1", {}},
       {"hash becomes empty text", "@set(h.a, 1)@unset(h)@ishash(${h})[${h}]", "0[]", {}},
@@ -51,28 +55,43 @@ TEST(Push, Appends) {
 TEST(Pop, TakesTheLastElement) {
   checkCases({
       {"last element", "@push(a, '1')@push(a, '2')@pop(x, a)${x}@size(${a})${a[0]}", "211", {}},
-      {"missing array", "@set(x, 'old')@pop(x, missing)[${x}]@isscalar(${missing})", "[]1",
+      {"missing array",
+       "@set(x, 'old')@pop(x, missing)[${x}]@isscalar(${missing})",
+       "[]1",
        {"Second parameter must be an array at line 1"}},
-      {"wrong count", "@set(x, 'k')@pop(x)@pop(x, a, b)${x}", "k",
+      {"wrong count",
+       "@set(x, 'k')@pop(x)@pop(x, a, b)${x}",
+       "k",
        {"@pop takes destination and array parameters at line 1",
         "@pop takes destination and array parameters at line 1"}},
       {"onto itself", "@push(a, '1')@push(a, '2')@pop(a, a)@isscalar(${a})${a}", "12", {}},
-      {"empty array gives the empty text", "@set(x, 'old')@push(a, 1)@pop(y, a)@pop(x, a)[${x}]@size(${a})",
-       "[]0", {}},
-      {"empty last element is removed", "@set(x, 'old')@set(a[2], 'c')@pop(y, a)@pop(x, a)[${x}]@size(${a})",
-       "[]1", {}},
+      {"empty array gives the empty text",
+       "@set(x, 'old')@push(a, 1)@pop(y, a)@pop(x, a)[${x}]@size(${a})",
+       "[]0",
+       {}},
+      {"empty last element is removed",
+       "@set(x, 'old')@set(a[2], 'c')@pop(y, a)@pop(x, a)[${x}]@size(${a})",
+       "[]1",
+       {}},
       {"bad destination", "@pop(a..b, a)", "", {"Invalid symbol in first parameter at line 1"}},
-      {"bad array name", "@set(x, 'k')@pop(x, a..b)[${x}]", "[]", {"Invalid symbol in second parameter` at line 1"}},
+      {"bad array name",
+       "@set(x, 'k')@pop(x, a..b)[${x}]",
+       "[]",
+       {"Invalid symbol in second parameter` at line 1"}},
   });
 }
 
 TEST(Keys, SortedKeys) {
   checkCases({
       {"byte order", "@set(h.b, 1)@set(h.B, 1)@set(h.a, 1)@keys(k, ${h})@foreach (${k}) {${.}}", "Bab", {}},
-      {"not a hash", "@set(k, 'x')@keys(k, 's')@isarray(${k})@size(${k})", "10",
+      {"not a hash",
+       "@set(k, 'x')@keys(k, 's')@isarray(${k})@size(${k})",
+       "10",
        {"Expected hash as second argument at line 1"}},
       {"keys of itself", "@set(h.b, 1)@set(h.a, 1)@keys(h, ${h})@foreach (${h}) {${.}}", "ab", {}},
-      {"wrong count", "@set(k, 'x')@keys(k)@keys(k, 1, 2)${k}", "x",
+      {"wrong count",
+       "@set(k, 'x')@keys(k)@keys(k, 1, 2)${k}",
+       "x",
        {"@keys takes two arguments at line 1", "@keys takes two arguments at line 1"}},
   });
 }

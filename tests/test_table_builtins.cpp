@@ -10,6 +10,10 @@
 #include <utility>
 
 #include "engine/builtins/table_builtins.h"
+#include "support/values.h"
+
+using dorvil_test::arrayOf;
+using dorvil_test::hashOf;
 
 namespace {
 
@@ -17,24 +21,8 @@ using KIV::Object;
 using KIV::ObjectKind;
 using KIV::ObjectRef;
 
-Object arrayOf(std::initializer_list<Object> items) {
-  Object array(ObjectKind::Array);
-  for (const Object& item : items) array.array().push_back(ObjectRef::make(item));
-  return array;
-}
-
-Object hashOf(std::initializer_list<std::pair<const char*, Object>> entries) {
-  Object hash(ObjectKind::Hash);
-  for (const auto& entry : entries) hash.hash()[entry.first] = ObjectRef::make(entry.second);
-  return hash;
-}
-
 KIV::UserFunction find(const std::string& name) {
-  for (std::size_t i = 0; i < KIV::kTableBuiltinCount; ++i) {
-    if (name == KIV::kTableBuiltins[i].name) return KIV::kTableBuiltins[i].function;
-  }
-  ADD_FAILURE() << "no built-in " << name;
-  return nullptr;
+  return dorvil_test::findFunction(KIV::kTableBuiltins, KIV::kTableBuiltinCount, name);
 }
 
 struct Result {

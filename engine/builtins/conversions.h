@@ -11,7 +11,9 @@ namespace KIV {
 // Every text has a number: value = value * 10 + (c - '0') for every byte
 // (taken as signed), wrapping; one leading '-' negates.
 int64_t textToInteger(const char* text);
-inline int64_t textToInteger(const std::string& text) { return textToInteger(text.c_str()); }
+inline int64_t textToInteger(const std::string& text) {
+  return textToInteger(text.c_str());
+}
 void integerToText(int64_t value, std::string& text);
 std::string integerToText(int64_t value);
 

@@ -13,26 +13,36 @@ namespace KIV {
 
 namespace {
 
-bool isTokenObject(const Object& object) { return object.kind() == ObjectKind::Token; }
+bool isTokenObject(const Object& object) {
+  return object.kind() == ObjectKind::Token;
+}
 
 bool isLogicalOperator(const Token& token) {
   return token.type == TokenType::Operator &&
          (token.text == "&&" || token.text == "||" || token.text == "^^");
 }
 
-bool isComparisonOperator(const Token& token) { return token.type == TokenType::RelOp; }
+bool isComparisonOperator(const Token& token) {
+  return token.type == TokenType::RelOp;
+}
 
 bool startsWithOneOf(const Token& token, const char* firstCharacters) {
   return token.type == TokenType::Operator && !token.text.empty() &&
          std::string(firstCharacters).find(token.text[0]) != std::string::npos;
 }
 
-bool isAdditiveOperator(const Token& token) { return startsWithOneOf(token, "+-"); }
-bool isMultiplicativeOperator(const Token& token) { return startsWithOneOf(token, "*/%"); }
+bool isAdditiveOperator(const Token& token) {
+  return startsWithOneOf(token, "+-");
+}
+bool isMultiplicativeOperator(const Token& token) {
+  return startsWithOneOf(token, "*/%");
+}
 
 // Wrapping arithmetic is done on the unsigned representation: signed
 // overflow would be undefined behaviour.
-int64_t wrap(uint64_t value) { return static_cast<int64_t>(value); }
+int64_t wrap(uint64_t value) {
+  return static_cast<int64_t>(value);
+}
 
 bool computeLogical(const std::string& op, int64_t a, int64_t b, int64_t& result) {
   bool left = a != 0, right = b != 0;

@@ -115,7 +115,9 @@ std::string Parser::run() {
   return out.str();
 }
 
-unsigned Parser::errorCount() const { return static_cast<unsigned>(state_->errors.size()); }
+unsigned Parser::errorCount() const {
+  return static_cast<unsigned>(state_->errors.size());
+}
 
 bool Parser::getErrors(ErrorList& list) const {
   if (state_->errors.empty()) {

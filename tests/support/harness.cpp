@@ -32,7 +32,9 @@ class WorkingDirectory {
 
 Exported* capturing = nullptr;
 
-void captureMessage(const char* message) { capturing->messages.push_back(message); }
+void captureMessage(const char* message) {
+  capturing->messages.push_back(message);
+}
 void captureProgress(int32_t kind, int32_t first, int32_t second) {
   capturing->progress.push_back({kind, first, second});
 }

@@ -37,8 +37,8 @@ void checkCases(const std::vector<Case>& cases);
 Rendered render(const std::string& text, const Files& files = {});
 
 struct Exported {
-  std::string output;                             // bytes of the output file
-  std::vector<std::string> messages;              // as the comment callback saw them
+  std::string output;                            // bytes of the output file
+  std::vector<std::string> messages;             // as the comment callback saw them
   std::vector<std::array<int32_t, 3>> progress;  // as the progress callback saw them
   bool outputExists = false;
 };
