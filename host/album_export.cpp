@@ -84,7 +84,12 @@ std::vector<std::string>& albumList() {
 void exportAlbums(const char* templatePath, const char* outputPath) {
   std::ostringstream out;
   ErrorList messages;
-  render(templatePath, out, messages);
+  {
+    // Nothing a render creates outlives it; values that hold themselves
+    // are reclaimed here.
+    ValueScope renderValues;
+    render(templatePath, out, messages);
+  }
   try {
     sendMessages(messages);
   } catch (...) {

@@ -97,3 +97,15 @@ TEST(AlbumExport, ValueMisuseIsReportedAndTheRenderGoesOn) {
   EXPECT_EQ(result.output, "before  after");
   EXPECT_EQ(result.messages, (std::vector<std::string>{"KIV : Parsing [Object is not a scalar at line 1]"}));
 }
+
+TEST(AlbumExport, ValuesThatHoldThemselvesAreReclaimed) {
+  // The leak check of the sanitizer build fails this test if the cycles
+  // survive the export.
+  auto result = exportAlbums(
+      "@set(h.a, 1)@set(h.k, 0)@set(h.k, ${h})@set(g.k, 0)@push(g.k, ${g})"
+      "@foreach a (${albums}) {@set(a.self, 0)@set(a.self, "
+      "${a})}${h.k.k.a}@size(${g.k})${a.self.self.artist}",
+      {record({"A", "B"})});
+  EXPECT_EQ(result.output, "11A");
+  EXPECT_TRUE(result.messages.empty());
+}

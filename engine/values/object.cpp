@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace KIV {
 
@@ -21,15 +22,88 @@ bool isValidKind(ObjectKind kind) {
 // ---------------------------------------------------------------------------
 // ObjectRef
 
+namespace {
+
+// While a ValueScope is open, every record this thread creates goes on one
+// list, newest first, so the scope can reclaim values that only cycles keep
+// alive. Records made outside any scope stay off the list, where a leak
+// checker still sees them.
+struct LiveList {
+  ObjectRef::SharedRecord* head = nullptr;
+  uint64_t nextSerial = 0;
+  int openScopes = 0;
+};
+
+LiveList& liveRecords() {
+  thread_local LiveList list;
+  return list;
+}
+
+}  // namespace
+
 struct ObjectRef::SharedRecord {
-  explicit SharedRecord(Object&& value) : object(std::move(value)) {}
+  explicit SharedRecord(Object&& value) : object(std::move(value)) {
+    LiveList& live = liveRecords();
+    if (live.openScopes == 0) return;
+    listed = true;
+    serial = live.nextSerial++;
+    nextLive = live.head;
+    if (nextLive != nullptr) nextLive->previousLive = this;
+    live.head = this;
+  }
+  ~SharedRecord() {
+    if (!listed) return;
+    LiveList& live = liveRecords();
+    if (previousLive != nullptr) {
+      previousLive->nextLive = nextLive;
+    } else {
+      live.head = nextLive;
+    }
+    if (nextLive != nullptr) nextLive->previousLive = previousLive;
+  }
+  SharedRecord(const SharedRecord&) = delete;
+  SharedRecord& operator=(const SharedRecord&) = delete;
 
   int32_t count = 1;
   Object object;
   // Link in the queue of records waiting to be destroyed; used only once
   // `count` has reached zero.
   SharedRecord* nextDead = nullptr;
+  // The live list, newest first, and the record's place in creation order.
+  SharedRecord* previousLive = nullptr;
+  SharedRecord* nextLive = nullptr;
+  uint64_t serial = 0;
+  bool listed = false;
 };
+
+// ---------------------------------------------------------------------------
+// ValueScope
+
+ValueScope::ValueScope() : firstSerial_(liveRecords().nextSerial) {
+  ++liveRecords().openScopes;
+}
+
+// Values still alive here were created inside the scope and, by the scope's
+// contract, are held by nothing outside it: only cycles (a hash holding a copy
+// of itself, say) keep them. Every one is kept alive by one extra count while
+// all their payloads are emptied, which breaks the cycles; dropping the extra
+// counts then frees them all.
+ValueScope::~ValueScope() {
+  try {
+    std::vector<ObjectRef> survivors;
+    for (ObjectRef::SharedRecord* record = liveRecords().head;
+         record != nullptr && record->serial >= firstSerial_; record = record->nextLive) {
+      ++record->count;
+      ObjectRef handle;
+      handle.record_ = record;
+      survivors.push_back(std::move(handle));
+    }
+    for (ObjectRef& survivor : survivors) survivor->clear();
+  } catch (...) {
+    // Memory ran out while collecting: what was not reclaimed stays alive.
+  }
+  --liveRecords().openScopes;
+}
 
 // Records whose count reached zero wait in a queue to be destroyed. Destroying
 // one releases the handles in its payload, which only appends more records to

@@ -61,8 +61,11 @@ class ObjectRef {
   int32_t useCount() const;
   void reset();
 
+ public:
+  struct SharedRecord;  // defined in object.cpp
+
  private:
-  struct SharedRecord;
+  friend class ValueScope;
   // Drops one count of `record`; at zero its Object is destroyed, without
   // recursing into the Objects its payload holds (see object.cpp).
   static void release(SharedRecord* record) noexcept;
@@ -116,6 +119,23 @@ class Object {
 
   ObjectKind kind_ = ObjectKind::None;
   Payload payload_;
+};
+
+// Reclaims, when it ends, every value created during its life that is still
+// alive. Values can hold themselves (a hash assigned to its own member holds a
+// copy that holds the member); counting alone never frees such cycles. Use it
+// only around work whose values are all dropped by the end of the scope, such
+// as one whole album export: anything created inside and still held outside
+// would be emptied.
+class ValueScope {
+ public:
+  ValueScope();
+  ~ValueScope();
+  ValueScope(const ValueScope&) = delete;
+  ValueScope& operator=(const ValueScope&) = delete;
+
+ private:
+  uint64_t firstSerial_;
 };
 
 }  // namespace KIV

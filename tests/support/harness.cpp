@@ -80,9 +80,10 @@ Rendered render(const std::string& text, const Files& files) {
   ScratchDirectory scratch;
   for (const auto& [name, content] : files) scratch.write(name, content);
   WorkingDirectory inside(scratch.path());
+  Rendered result;
+  KIV::ValueScope values;  // reclaims values that hold themselves
   KIV::Buffer buffer(text.data(), text.size());
   KIV::Parser parser(buffer);
-  Rendered result;
   result.output = parser.run();
   parser.getErrors(result.messages);
   return result;
