@@ -4,6 +4,7 @@
 // further pass.
 #include "engine/builtins/conversions.h"
 #include "engine/parser/parser_state.h"
+#include "engine/parser/work_budget.h"
 
 namespace KIV {
 
@@ -87,6 +88,7 @@ void ParserState::foreachStatement(std::ostream* out) {
   Position body = savePosition();
   bool stop = false;
   auto pass = [&](const ObjectRef& element) {
+    WorkBudget::spend();
     // An empty element (left by a write past the end of an array) still
     // makes a pass, with the variable holding no value.
     if (element) {
@@ -128,6 +130,7 @@ void ParserState::whileStatement(std::ostream* out) {
 }
 
 bool ParserState::whileIteration(std::ostream* out) {
+  WorkBudget::spend();
   int truth = lookAtCondition();
   if (truth < 0) return false;
   if (truth == 0) {

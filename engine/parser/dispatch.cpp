@@ -1,6 +1,7 @@
 // The run loop, statement dispatch, block execution and message recording.
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
+#include "engine/parser/work_budget.h"
 
 namespace KIV {
 
@@ -35,6 +36,7 @@ bool ParserState::execute(std::ostream* out) {
 }
 
 void ParserState::dispatch(std::ostream* out, Token token) {
+  WorkBudget::spend();
   // A value used as the wrong kind while a statement evaluates (for example
   // an array as an operand) abandons that statement only: the message is
   // recorded and the run goes on with the next token.

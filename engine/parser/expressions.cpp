@@ -8,6 +8,7 @@
 #include "engine/builtins/conversions.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
+#include "engine/parser/work_budget.h"
 
 namespace KIV {
 
@@ -101,6 +102,7 @@ bool computeMultiplicative(const std::string& op, int64_t a, int64_t b, int64_t&
 
 // expression := logical
 Object ParserState::evaluateExpression(Object& value) {
+  WorkBudget::spend();
   if (!isTokenObject(value)) {
     recordError("Error, expected token");
     return value;
