@@ -66,7 +66,8 @@ void report(const char* what, long largest, Measurement (*measure)(long)) {
   double previous = 0;
   for (long size : {largest / 4, largest / 2, largest}) {
     const Measurement m = measure(size);
-    std::printf("  %8ld: %8.4f s  (%zu output bytes, %u messages)", size, m.seconds, m.outputBytes, m.messages);
+    std::printf("  %8ld: %8.4f s  (%zu output bytes, %u messages)", size, m.seconds, m.outputBytes,
+                m.messages);
     if (previous > 0) std::printf("  ratio %.2f", m.seconds / previous);
     std::printf("\n");
     previous = m.seconds;

@@ -42,8 +42,11 @@ void countMessage(const char* message) {
 // Album i, with the mix of plain letters, HTML metacharacters and Latin-1
 // letters (single bytes, as the host sends them) that real collections have.
 std::string albumRecord(long i) {
-  static const char* const kArtists[] = {"Salt & Pepper Orchestra", "L\xE9" "a Marchetti", "The Quiet Harbours",
-                                         "J\xF6rg \xC5kesson", "Kettle <Drum> Collective"};
+  static const char* const kArtists[] = {"Salt & Pepper Orchestra",
+                                         "L\xE9"
+                                         "a Marchetti",
+                                         "The Quiet Harbours", "J\xF6rg \xC5kesson",
+                                         "Kettle <Drum> Collective"};
   static const char* const kGenres[] = {"Jazz", "Chanson", " ", "Folk", "Rock"};
   const std::string number = std::to_string(i);
   const std::string artist = kArtists[i % 5];
@@ -56,7 +59,8 @@ std::string albumRecord(long i) {
     record += field;
   }
   for (int t = 1; t <= kTracksPerAlbum; ++t) {
-    const std::string title = "Track " + std::to_string(t) + (t % 4 == 0 ? " & Caf\xE9" : " of album " + number);
+    const std::string title =
+        "Track " + std::to_string(t) + (t % 4 == 0 ? " & Caf\xE9" : " of album " + number);
     record += kSeparator;
     record += title;
     record += kSeparator;
@@ -107,7 +111,8 @@ int main(int argc, char** argv) {
   const double baseline = peakMegabytes();
   const auto addStart = std::chrono::steady_clock::now();
   for (long i = 0; i < albums; ++i) addAlbum(albumRecord(i).c_str());
-  const double addSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - addStart).count();
+  const double addSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - addStart).count();
   const double afterAdding = peakMegabytes();
 
   const std::clock_t cpuStart = std::clock();
@@ -125,12 +130,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double megabytes = static_cast<double>(bytes) / 1e6;
-  std::printf("albums: %ld (%d tracks each), output %.2f MB, messages %d\n", albums, kTracksPerAlbum, megabytes,
-              messageCount);
+  std::printf("albums: %ld (%d tracks each), output %.2f MB, messages %d\n", albums, kTracksPerAlbum,
+              megabytes, messageCount);
   std::printf("addAlbum: %.3f s\n", addSeconds);
   std::printf("render:   %.3f s wall, %.3f s cpu\n", wall, cpu);
   std::printf("rate:     %.0f albums/s, %.2f MB/s (wall); %.0f albums/s, %.2f MB/s (cpu)\n", albums / wall,
               megabytes / wall, albums / cpu, megabytes / cpu);
-  std::printf("peak rss: %.1f MB (%.1f MB at start, %.1f MB with the album list)\n", peak, baseline, afterAdding);
+  std::printf("peak rss: %.1f MB (%.1f MB at start, %.1f MB with the album list)\n", peak, baseline,
+              afterAdding);
   return messageCount == 0 ? 0 : 1;
 }

@@ -31,7 +31,7 @@ void prepareAlbums(Symbols& table) {
 // Renders into `out` and collects the messages. An exception that escapes
 // the run (a value misused outside a function call, or memory running out)
 // becomes one more message; what was rendered until then is kept.
-void render(const char* templatePath, std::ostringstream& out, ErrorList& messages) {
+void render(const char* templatePath, std::stringstream& out, ErrorList& messages) {
   try {
     Symbols table(true);
     prepareAlbums(table);
@@ -65,12 +65,12 @@ void sendMessages(const ErrorList& messages) {
   }
 }
 
-void writeOutput(const char* outputPath, const std::ostringstream& out) {
+void writeOutput(const char* outputPath, std::stringstream& out) {
   if (!outputPath) return;
   std::ofstream file(outputPath, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!file) return;
-  const std::string text = out.str();
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  // Straight from the stream's buffer: no copy of a possibly large page.
+  if (out.tellp() > 0) file << out.rdbuf();
   file.flush();
 }
 
@@ -82,7 +82,7 @@ std::vector<std::string>& albumList() {
 }
 
 void exportAlbums(const char* templatePath, const char* outputPath) {
-  std::ostringstream out;
+  std::stringstream out;  // read back when the page is written
   ErrorList messages;
   {
     // Nothing a render creates outlives it; values that hold themselves

@@ -34,7 +34,8 @@ std::vector<std::string> recordsFromAlbumsFile(const std::string& text) {
     std::size_t fieldStart = 0;
     for (;;) {
       std::size_t tab = line.find('\t', fieldStart);
-      std::string field = line.substr(fieldStart, tab == std::string::npos ? std::string::npos : tab - fieldStart);
+      std::string field =
+          line.substr(fieldStart, tab == std::string::npos ? std::string::npos : tab - fieldStart);
       if (fieldStart > 0) record += '\xA7';
       record += field.empty() ? " " : field;
       if (tab == std::string::npos) break;
@@ -52,7 +53,9 @@ Exported renderExample(const std::string& templateName, const std::vector<std::s
                                    {{"footer.kiv", dorvil_test::readFile(kExamples + "footer.kiv")}});
 }
 
-bool xmllintAvailable() { return std::system("xmllint --version >/dev/null 2>&1") == 0; }
+bool xmllintAvailable() {
+  return std::system("xmllint --version >/dev/null 2>&1") == 0;
+}
 
 struct LintResult {
   int status;
@@ -65,13 +68,15 @@ LintResult lint(const std::string& options, const std::string& document) {
   dorvil_test::ScratchDirectory scratch;
   const std::string input = scratch.write("document", document);
   const std::string errors = scratch.path() + "/errors";
-  const int status = std::system(("xmllint " + options + " --noout '" + input + "' 2>'" + errors + "'").c_str());
+  const int status =
+      std::system(("xmllint " + options + " --noout '" + input + "' 2>'" + errors + "'").c_str());
   return {status, dorvil_test::readFile(errors)};
 }
 
 std::size_t occurrences(const std::string& text, const std::string& piece) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+    ++count;
   return count;
 }
 
@@ -90,23 +95,28 @@ TEST_F(Examples, HtmlPageHoldsTheEscapedCollection) {
   EXPECT_EQ(page.progress.size(), 7u);
   const std::string& html = page.output;
 
-  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <meta charset=\"windows-1252\">\n", 0), 0u);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <meta charset=\"windows-1252\">\n", 0),
+            0u);
   EXPECT_NE(html.find("<meta name=\"generator\" content=\"LibKIV Template Processor Version 1.20.1\">"),
             std::string::npos);
-  EXPECT_NE(html.find("    <h2>Salt &amp; Pepper Orchestra &ndash; Brass &lt;Live&gt;</h2>\n"), std::string::npos);
+  EXPECT_NE(html.find("    <h2>Salt &amp; Pepper Orchestra &ndash; Brass &lt;Live&gt;</h2>\n"),
+            std::string::npos);
   EXPECT_NE(html.find("<span class=\"title\">Say &quot;When&quot;</span>"), std::string::npos);
   // Bytes beyond ASCII pass unchanged: the page is declared windows-1252.
   EXPECT_NE(html.find("      <li><span class=\"title\">Le Th\xE9 \xE0 Minuit</span> "
                       "<span class=\"file\">02 - Le Th\xE9 \xE0 Minuit.mp3</span></li>\n"),
             std::string::npos);
-  EXPECT_NE(html.find("<dt>Folder</dt><dd>C:\\Music\\L\xE9" "a Marchetti\\Caf\xE9 Lumi\xE8re</dd>"), std::string::npos);
+  EXPECT_NE(html.find("<dt>Folder</dt><dd>C:\\Music\\L\xE9"
+                      "a Marchetti\\Caf\xE9 Lumi\xE8re</dd>"),
+            std::string::npos);
   EXPECT_NE(html.find("<dt>Playlist</dt><dd>Caf\xE9 Lumi\xE8re.m3u</dd>"), std::string::npos);
   EXPECT_EQ(occurrences(html, "<li>"), 22u);
   EXPECT_EQ(occurrences(html, "<dt>Genre</dt>"), 6u);  // the album without a genre has no line
   EXPECT_EQ(occurrences(html, "<p class=\"empty\">No tracks.</p>"), 1u);
-  EXPECT_NE(html.find("  <p class=\"footer\">7 albums listed by LibKIV Template Processor Version 1.20.1.</p>\n"
-                      "</body>\n</html>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("  <p class=\"footer\">7 albums listed by LibKIV Template Processor Version 1.20.1.</p>\n"
+                "</body>\n</html>\n"),
+      std::string::npos);
   // Tidy: every directive and comment line vanished with its line end.
   EXPECT_EQ(html.find("\n\n"), std::string::npos);
   EXPECT_EQ(html.find('@'), std::string::npos);
@@ -130,7 +140,8 @@ TEST_F(Examples, XmlDocumentIsAsciiWithCharacterReferences) {
   EXPECT_EQ(occurrences(xml, "<track "), 22u);
   EXPECT_EQ(occurrences(xml, "<genre>"), 6u);
   EXPECT_EQ(occurrences(xml, "<tracks count=\"0\"/>"), 1u);
-  EXPECT_TRUE(std::none_of(xml.begin(), xml.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  EXPECT_TRUE(
+      std::none_of(xml.begin(), xml.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   EXPECT_EQ(xml.find("\n\n"), std::string::npos);
 }
 
@@ -145,7 +156,8 @@ TEST_F(Examples, XmllintAcceptsBothPagesWithoutComplaint) {
   for (const Page& page : {Page{"album-list.html.kiv", "--html"}, Page{"album-list.xml.kiv", ""}}) {
     for (const bool withAlbums : {true, false}) {
       SCOPED_TRACE(std::string(page.templateName) + (withAlbums ? " over albums.txt" : " over no albums"));
-      const Exported rendered = renderExample(page.templateName, withAlbums ? records_ : std::vector<std::string>{});
+      const Exported rendered =
+          renderExample(page.templateName, withAlbums ? records_ : std::vector<std::string>{});
       EXPECT_TRUE(rendered.messages.empty());
       ASSERT_FALSE(rendered.output.empty());
       const LintResult result = lint(page.xmllintOptions, rendered.output);

@@ -154,8 +154,11 @@ void ParserState::callFunction(const std::string& callText, std::ostream* out) {
   if (parseParameters(arguments)) return;
   auto found = functions->find(callText.substr(1));
   if (found == functions->end()) return;
-  std::ostream discard(nullptr);
-  std::ostream& target = out ? *out : discard;
+  // Without an output the function writes into a stream that drops
+  // everything; building one costs a locale setup, so only then.
+  std::unique_ptr<std::ostream> discard;
+  if (!out) discard = std::make_unique<std::ostream>(nullptr);
+  std::ostream& target = out ? *out : *discard;
   try {
     if (found->second(target, arguments)) recordError("Error reported by function " + callText + "()");
   } catch (const std::exception& error) {
