@@ -126,13 +126,12 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
     return;
   }
   // The body may redefine this very macro (through an @include), so take
-  // what the call needs before running it. A zero byte ends the body text.
+  // what the call needs before running it; the buffer holds its own copy.
+  // A zero byte ends the body text: the one that terminates c_str().
   const Macro& macro = found->second;
   std::vector<std::string> parameters = macro.parameters;
   int32_t bodyLine = macro.bodyLine;
-  std::string text = macro.body;
-  text.push_back('\0');
-  Buffer buffer(text.data(), text.size());
+  Buffer buffer(macro.body.c_str(), macro.body.size() + 1);
 
   ParameterBindings bindings(symbols->root());
   const ObjectArray& values = arguments.array();
