@@ -51,6 +51,9 @@ void render(const char* templatePath, std::stringstream& out, ErrorList& message
   } catch (...) {
     messages.push_back("Unknown exception");
   }
+  // The stream swallows a failure to grow (memory ran out) and drops all
+  // later output; the page is then cut short, and the host must be told.
+  if (out.bad()) messages.push_back("Error: output incomplete, memory exhausted");
 }
 
 // Each message goes to the host as "KIV : Parsing [message]". A message of
@@ -67,8 +70,16 @@ void sendMessages(const ErrorList& messages) {
 
 void writeOutput(const char* outputPath, std::stringstream& out) {
   if (!outputPath) return;
-  std::ofstream file(outputPath, std::ios::out | std::ios::binary | std::ios::trunc);
+  // The file stream writes through a buffer of ours: one it allocated itself
+  // could fail after the file was already truncated, losing the whole page.
+  char buffer[4096];
+  std::ofstream file;
+  file.rdbuf()->pubsetbuf(buffer, sizeof buffer);
+  file.open(outputPath, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!file) return;
+  // What was written before the stream failed is kept, and tellp needs a
+  // stream in a good state to report it.
+  out.clear();
   // Straight from the stream's buffer: no copy of a possibly large page.
   if (out.tellp() > 0) file << out.rdbuf();
   file.flush();
@@ -82,21 +93,24 @@ std::vector<std::string>& albumList() {
 }
 
 void exportAlbums(const char* templatePath, const char* outputPath) {
-  std::stringstream out;  // read back when the page is written
-  ErrorList messages;
-  {
-    // Nothing a render creates outlives it; values that hold themselves
-    // are reclaimed here.
-    ValueScope renderValues;
-    render(templatePath, out, messages);
-  }
+  // With memory exhausted for good, even the streams, or the message that
+  // reports the failure, cannot be built; then nothing is written, but
+  // nothing is thrown either.
   try {
-    sendMessages(messages);
-  } catch (...) {
-    // A message that cannot be built (memory exhausted) is dropped; the
-    // output is still written.
-  }
-  try {
+    std::stringstream out;  // read back when the page is written
+    ErrorList messages;
+    {
+      // Nothing a render creates outlives it; values that hold themselves
+      // are reclaimed here.
+      ValueScope renderValues;
+      render(templatePath, out, messages);
+    }
+    try {
+      sendMessages(messages);
+    } catch (...) {
+      // A message that cannot be built (memory exhausted) is dropped; the
+      // output is still written.
+    }
     writeOutput(outputPath, out);
   } catch (...) {
   }

@@ -18,3 +18,22 @@ endif()
 if(TARGET dorvil_cli)
   add_test(NAME command_line COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_test.sh $<TARGET_FILE:dorvil_cli>)
 endif()
+
+# The C host once more under valgrind's memory checker: no invalid access and
+# no leak over the library's whole life, from load to unload. Valgrind cannot
+# run programs built with sanitizers, so only in a build without them.
+if(TARGET c_host AND NOT DORVIL_SANITIZE)
+  find_program(DORVIL_VALGRIND valgrind)
+  if(DORVIL_VALGRIND)
+    add_test(NAME c_host_valgrind
+             COMMAND ${DORVIL_VALGRIND} --error-exitcode=1 --leak-check=full
+                     --errors-for-leak-kinds=definite,indirect $<TARGET_FILE:c_host> $<TARGET_FILE:dorvil>)
+  endif()
+endif()
+
+# The allocation failure test also runs exports through the shared library's
+# own five functions.
+if(TARGET dorvil AND TARGET test_allocation_failure)
+  target_compile_definitions(test_allocation_failure PRIVATE DORVIL_LIBRARY_PATH="$<TARGET_FILE:dorvil>")
+  add_dependencies(test_allocation_failure dorvil)
+endif()

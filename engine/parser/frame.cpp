@@ -19,6 +19,20 @@ std::string& pendingNameRefusal() {
   return pending;
 }
 
+// An exception that unwinds a render between the refusal and its pick-up
+// (memory running out) leaves it waiting, and the next render would report
+// it as its own. A public run starts and ends with none waiting.
+class NoPendingRefusal {
+ public:
+  NoPendingRefusal() { drop(); }
+  ~NoPendingRefusal() { drop(); }
+  NoPendingRefusal(const NoPendingRefusal&) = delete;
+  NoPendingRefusal& operator=(const NoPendingRefusal&) = delete;
+
+ private:
+  static void drop() noexcept { std::string().swap(pendingNameRefusal()); }
+};
+
 }  // namespace
 
 ParserState::ParserState(std::unique_ptr<Buffer> owned, Buffer* borrowed)
@@ -70,12 +84,57 @@ void ParserState::takeNameRefusal() {
   recordNestingError(message);
 }
 
+namespace {
+
+// Names rendered while a name is rendered may hold further names to expand,
+// and values feed names back in: each level multiplies the work by the names
+// it holds and the rounds of expansion each one takes, so a few variables
+// that refer to themselves would keep a render busy for ever. The nesting
+// bound only caps the depth, so one outermost name render, with all the
+// renders nested in it, is also given a budget, and the names it renders
+// must be of a reasonable size (an expansion can multiply a name's length).
+constexpr int kMaxNestedNameRenders = 1000;
+constexpr std::size_t kMaxRenderedNameLength = 64 * 1024;
+
+class NameRenderBudget {
+ public:
+  NameRenderBudget() {
+    Count& count = current();
+    if (count.active++ == 0) count.renders = 0;
+    exhausted_ = ++count.renders > kMaxNestedNameRenders;
+  }
+  ~NameRenderBudget() { --current().active; }
+  NameRenderBudget(const NameRenderBudget&) = delete;
+  NameRenderBudget& operator=(const NameRenderBudget&) = delete;
+
+  bool exhausted() const { return exhausted_; }
+
+ private:
+  struct Count {
+    int active = 0;
+    int renders = 0;
+  };
+  static Count& current() {
+    thread_local Count count;
+    return count;
+  }
+  bool exhausted_;
+};
+
+bool refuseNameRender(const char* message, std::string& output) {
+  if (pendingNameRefusal().empty()) pendingNameRefusal() = message;
+  output.clear();
+  return true;
+}
+
+}  // namespace
+
 bool renderForNames(const std::string& text, Symbols& table, std::string& output) {
   NestingGuard guard;
-  if (guard.refused()) {
-    if (pendingNameRefusal().empty()) pendingNameRefusal() = "Error: name expansion nested too deeply";
-    output.clear();
-    return true;
+  if (guard.refused()) return refuseNameRender("Error: name expansion nested too deeply", output);
+  NameRenderBudget budget;
+  if (budget.exhausted() || text.size() > kMaxRenderedNameLength) {
+    return refuseNameRender("Error: name expansion too long", output);
   }
   Buffer buffer(text.data(), text.size());
   auto state = std::make_unique<ParserState>(buffer);
@@ -105,6 +164,7 @@ Parser::Parser(Buffer& buffer, const Symbols& symbols) : state_(std::make_unique
 Parser::~Parser() = default;
 
 bool Parser::run(std::ostream& out) {
+  NoPendingRefusal clean;
   state_->errors.clear();
   return state_->execute(&out);
 }

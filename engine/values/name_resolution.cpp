@@ -46,8 +46,16 @@ bool applyDollarRules(Symbols& table, std::string& name) {
   int expansions = 0;
   while (!name.empty()) {
     if (name[0] == '$') {
-      if (name.size() < 3) return true;
-      name = name.substr(2, name.size() - 3);
+      // All the "${...}" layers are peeled in one pass: a copy of the name
+      // per layer would take time quadratic in their number.
+      std::string::size_type begin = 0;
+      std::string::size_type end = name.size();
+      while (begin < end && name[begin] == '$') {
+        if (end - begin < 3) return true;
+        begin += 2;
+        --end;
+      }
+      name = name.substr(begin, end - begin);
       continue;
     }
     if (name.find('$') == std::string::npos) return false;

@@ -89,18 +89,22 @@ ValueScope::ValueScope() : firstSerial_(liveRecords().nextSerial) {
 // all their payloads are emptied, which breaks the cycles; dropping the extra
 // counts then frees them all.
 ValueScope::~ValueScope() {
-  try {
-    std::vector<ObjectRef> survivors;
-    for (ObjectRef::SharedRecord* record = liveRecords().head;
-         record != nullptr && record->serial >= firstSerial_; record = record->nextLive) {
-      ++record->count;
-      ObjectRef handle;
-      handle.record_ = record;
-      survivors.push_back(std::move(handle));
-    }
-    for (ObjectRef& survivor : survivors) survivor->clear();
-  } catch (...) {
-    // Memory ran out while collecting: what was not reclaimed stays alive.
+  // Nothing here allocates, so memory running out cannot leave the cycles
+  // behind: the walks follow the live list itself. The survivors are its
+  // newest records, and the list keeps its order while they are emptied,
+  // as none of them can be destroyed before its extra count is dropped.
+  const auto survives = [this](const ObjectRef::SharedRecord* record) {
+    return record != nullptr && record->serial >= firstSerial_;
+  };
+  ObjectRef::SharedRecord* const newest = liveRecords().head;
+  for (ObjectRef::SharedRecord* record = newest; survives(record); record = record->nextLive) ++record->count;
+  for (ObjectRef::SharedRecord* record = newest; survives(record); record = record->nextLive) {
+    record->object.clear();
+  }
+  for (ObjectRef::SharedRecord* record = newest; survives(record);) {
+    ObjectRef::SharedRecord* const next = record->nextLive;
+    ObjectRef::release(record);
+    record = next;
   }
   --liveRecords().openScopes;
 }
