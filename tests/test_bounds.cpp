@@ -9,13 +9,8 @@
 
 namespace {
 
-constexpr std::size_t kHostStack = 1024 * 1024;
-
-std::string repeat(const std::string& text, int count) {
-  std::string result;
-  for (int i = 0; i < count; ++i) result += text;
-  return result;
-}
+using dorvil_test::kHostStack;
+using dorvil_test::repeat;
 
 struct Job {
   std::string text;

@@ -13,18 +13,12 @@
 
 namespace {
 
-constexpr std::size_t kHostStack = 1024 * 1024;
+using dorvil_test::kHostStack;
+using dorvil_test::repeat;
 
 // Generous for sanitizer builds; what these cases guard against takes
 // minutes or never ends.
 constexpr double kFewSeconds = 20.0;
-
-std::string repeat(const std::string& text, int count) {
-  std::string result;
-  result.reserve(text.size() * static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) result += text;
-  return result;
-}
 
 struct Job {
   std::string text;

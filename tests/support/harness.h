@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -66,6 +67,18 @@ std::string readFile(const std::string& path);
 
 // Joins album fields with the 0xA7 separator.
 std::string record(const std::vector<std::string>& fields);
+
+// The stack of a host thread on some platforms: the nesting bounds must
+// hold within it.
+constexpr std::size_t kHostStack = 1024 * 1024;
+
+// `text` written `count` times, for deep and long templates.
+inline std::string repeat(const std::string& text, int count) {
+  std::string result;
+  result.reserve(text.size() * static_cast<std::size_t>(count < 0 ? 0 : count));
+  for (int i = 0; i < count; ++i) result += text;
+  return result;
+}
 
 // Runs `work` on a thread whose stack is `stackBytes` large (hosts may call
 // us on a 1 MB stack).
