@@ -4,11 +4,12 @@
 
 #include <climits>
 #include <fstream>
-#include <sstream>
+#include <ostream>
 
 #include "engine/parser/parser.h"
 #include "host/album_records.h"
 #include "host/host_functions.h"
+#include "host/page_buffer.h"
 
 namespace KIV {
 
@@ -18,20 +19,29 @@ int32_t clampToInt32(std::size_t value) {
   return value > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(value);
 }
 
+// The albums go straight into the "albums" array, which exists only when
+// there is at least one album.
 void prepareAlbums(Symbols& table) {
   const std::vector<std::string>& records = albumList();
+  ObjectRef albums;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (ProgressCallBackFunc progress = progressSlot()) {
       progress(1, clampToInt32(i), clampToInt32(records.size() - 1));
     }
-    table.push("albums", albumFromRecord(records[i]));
+    ObjectRef album = ObjectRef::make(albumFromRecord(records[i]));
+    if (!albums) {
+      if (table.lookupForWrite("albums", albums)) return;
+      albums->reset(ObjectKind::Array);
+      albums->array().reserve(records.size());
+    }
+    albums->array().push_back(std::move(album));
   }
 }
 
 // Renders into `out` and collects the messages. An exception that escapes
 // the run (a value misused outside a function call, or memory running out)
 // becomes one more message; what was rendered until then is kept.
-void render(const char* templatePath, std::stringstream& out, ErrorList& messages) {
+void render(const char* templatePath, std::ostream& out, ErrorList& messages) {
   try {
     Symbols table(true);
     prepareAlbums(table);
@@ -68,7 +78,7 @@ void sendMessages(const ErrorList& messages) {
   }
 }
 
-void writeOutput(const char* outputPath, std::stringstream& out) {
+void writeOutput(const char* outputPath, PageBuffer& page) {
   if (!outputPath) return;
   // The file stream writes through a buffer of ours: one it allocated itself
   // could fail after the file was already truncated, losing the whole page.
@@ -77,11 +87,8 @@ void writeOutput(const char* outputPath, std::stringstream& out) {
   file.rdbuf()->pubsetbuf(buffer, sizeof buffer);
   file.open(outputPath, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!file) return;
-  // What was written before the stream failed is kept, and tellp needs a
-  // stream in a good state to report it.
-  out.clear();
-  // Straight from the stream's buffer: no copy of a possibly large page.
-  if (out.tellp() > 0) file << out.rdbuf();
+  // What was written before the page stream failed is kept.
+  page.writeTo(file);
   file.flush();
 }
 
@@ -97,7 +104,8 @@ void exportAlbums(const char* templatePath, const char* outputPath) {
   // reports the failure, cannot be built; then nothing is written, but
   // nothing is thrown either.
   try {
-    std::stringstream out;  // read back when the page is written
+    PageBuffer page;  // read back when the page is written
+    std::ostream out(&page);
     ErrorList messages;
     {
       // Nothing a render creates outlives it; values that hold themselves
@@ -111,7 +119,7 @@ void exportAlbums(const char* templatePath, const char* outputPath) {
       // A message that cannot be built (memory exhausted) is dropped; the
       // output is still written.
     }
-    writeOutput(outputPath, out);
+    writeOutput(outputPath, page);
   } catch (...) {
   }
 }

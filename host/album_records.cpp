@@ -49,6 +49,7 @@ Object albumFromRecord(const std::string& record) {
   }
 
   Object tracks(ObjectKind::Array);
+  if (fields.size() > next) tracks.array().reserve((fields.size() - next) / 2);
   // A title without its path (the last field left over) is dropped.
   for (; next + 1 < fields.size(); next += 2) {
     Object track(ObjectKind::Hash);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace KIV {
 
@@ -106,43 +107,58 @@ bool progressFunction(std::ostream&, Object& parameters) {
 // Writes `text` with the four markup characters as entities and, when
 // `numericHigh`, every byte from 0x80 up as a decimal character reference.
 // Unchanged runs are written in one piece.
-void writeEscaped(std::ostream& out, const std::string& text, bool numericHigh) {
+void writeEscaped(std::ostream& out, std::string_view text, bool numericHigh) {
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
-    const char* entity = nullptr;
-    std::string reference;
+    const char* entity;
+    std::size_t length;
+    char reference[8];  // "&#255;" at most
     switch (byte) {
       case '"':
         entity = "&quot;";
+        length = 6;
         break;
       case '&':
         entity = "&amp;";
+        length = 5;
         break;
       case '<':
         entity = "&lt;";
+        length = 4;
         break;
       case '>':
         entity = "&gt;";
+        length = 4;
         break;
       default:
-        if (numericHigh && byte >= 0x80) {
-          reference = "&#" + std::to_string(static_cast<unsigned>(byte)) + ";";
-          entity = reference.c_str();
-        }
+        if (!numericHigh || byte < 0x80) continue;
+        reference[0] = '&';
+        reference[1] = '#';
+        reference[2] = static_cast<char>('0' + byte / 100);
+        reference[3] = static_cast<char>('0' + byte / 10 % 10);
+        reference[4] = static_cast<char>('0' + byte % 10);
+        reference[5] = ';';
+        entity = reference;
+        length = 6;
         break;
     }
-    if (entity == nullptr) continue;
     out.write(text.data() + runStart, static_cast<std::streamsize>(i - runStart));
-    out << entity;
+    out.write(entity, static_cast<std::streamsize>(length));
     runStart = i + 1;
   }
   out.write(text.data() + runStart, static_cast<std::streamsize>(text.size() - runStart));
 }
 
+// The parameters are escaped as one text; a single one (the usual call) is
+// escaped where it lies.
 bool escapeFunction(std::ostream& out, Object& parameters, bool numericHigh) {
   const ObjectArray& list = parameters.array();
   if (!allScalars(list)) return true;
+  if (list.size() == 1) {
+    writeEscaped(out, list[0]->scalar(), numericHigh);
+    return false;
+  }
   std::string joined;
   for (const ObjectRef& element : list) joined += element->scalar();
   writeEscaped(out, joined, numericHigh);

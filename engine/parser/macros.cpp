@@ -5,6 +5,8 @@
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 
+#include <string_view>
+
 namespace KIV {
 
 namespace {
@@ -101,7 +103,7 @@ void ParserState::defineMacro() {
 
 bool ParserState::functionExists(const std::string& name) const {
   std::size_t start = !name.empty() && name[0] == '@' ? 1 : 0;
-  return functions->find(name.substr(start)) != functions->end();
+  return functions->find(std::string_view(name).substr(start)) != functions->end();
 }
 
 void ParserState::callUserMacro(const std::string& callText, std::ostream* out) {
@@ -115,7 +117,7 @@ void ParserState::callUserMacro(const std::string& callText, std::ostream* out) 
 void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   Object arguments;
   if (parseParameters(arguments)) return;
-  auto found = macros->find(callText.substr(1));
+  auto found = macros->find(std::string_view(callText).substr(1));
   if (found == macros->end()) {
     recordError("Undefined macro: " + callText);
     return;
@@ -151,7 +153,7 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
 void ParserState::callFunction(const std::string& callText, std::ostream* out) {
   Object arguments;
   if (parseParameters(arguments)) return;
-  auto found = functions->find(callText.substr(1));
+  auto found = functions->find(std::string_view(callText).substr(1));
   if (found == functions->end()) return;
   // Without an output the function writes into a stream that drops
   // everything; building one costs a locale setup, so only then.

@@ -30,8 +30,10 @@ struct Macro {
   std::string body;
 };
 
-using MacroTable = std::map<std::string, Macro>;
-using FunctionTable = std::map<std::string, UserFunction>;
+// Both tables are searched by string_view (std::less<>): a call looks up the
+// name of its token without building a copy of it.
+using MacroTable = std::map<std::string, Macro, std::less<>>;
+using FunctionTable = std::map<std::string, UserFunction, std::less<>>;
 
 class ParserState {
  public:

@@ -1,6 +1,10 @@
 #include "engine/values/object.h"
 
+#include "engine/memory/slot_pool.h"
+
+#include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -22,91 +26,108 @@ bool isValidKind(ObjectKind kind) {
 // ---------------------------------------------------------------------------
 // ObjectRef
 
-namespace {
+// Records whose count reached zero wait in a queue to be destroyed (see
+// release); `nextDead` links them. A record made while a ValueScope is open
+// lives in that scope's pool, which `pool` names.
+struct ObjectRef::SharedRecord {
+  explicit SharedRecord(Object&& value, RecordPool* owner) : object(std::move(value)), pool(owner) {}
+  SharedRecord(const SharedRecord&) = delete;
+  SharedRecord& operator=(const SharedRecord&) = delete;
 
-// While a ValueScope is open, every record this thread creates goes on one
-// list, newest first, so the scope can reclaim values that only cycles keep
-// alive. Records made outside any scope stay off the list, where a leak
-// checker still sees them.
-struct LiveList {
-  ObjectRef::SharedRecord* head = nullptr;
-  uint64_t nextSerial = 0;
-  int openScopes = 0;
+  // First, so that a pool walk can read it from the start of a slot: free
+  // slots hold 0 there.
+  int32_t count = 1;
+  Object object;
+  SharedRecord* nextDead = nullptr;
+  RecordPool* pool;
 };
 
-LiveList& liveRecords() {
-  thread_local LiveList list;
-  return list;
+// The records made while one ValueScope is open. The scope owns the pool; if
+// records are still held from outside when the scope ends (which its
+// contract forbids, but a mistake must not leave handles dangling), the pool
+// stays until the last of them is released.
+struct RecordPool {
+  explicit RecordPool(RecordPool* enclosing) : outer(enclosing) {}
+  SlotPool slots{sizeof(ObjectRef::SharedRecord)};
+  RecordPool* outer;
+  std::size_t live = 0;
+  bool orphaned = false;
+};
+
+namespace {
+
+// The pool of the innermost open ValueScope of this thread; records made
+// outside any scope are allocated one by one.
+RecordPool*& currentPool() {
+  thread_local RecordPool* pool = nullptr;
+  return pool;
+}
+
+int32_t slotCount(const void* slot) {
+  int32_t count;
+  std::memcpy(&count, slot, sizeof count);
+  return count;
 }
 
 }  // namespace
 
-struct ObjectRef::SharedRecord {
-  explicit SharedRecord(Object&& value) : object(std::move(value)) {
-    LiveList& live = liveRecords();
-    if (live.openScopes == 0) return;
-    listed = true;
-    serial = live.nextSerial++;
-    nextLive = live.head;
-    if (nextLive != nullptr) nextLive->previousLive = this;
-    live.head = this;
-  }
-  ~SharedRecord() {
-    if (!listed) return;
-    LiveList& live = liveRecords();
-    if (previousLive != nullptr) {
-      previousLive->nextLive = nextLive;
-    } else {
-      live.head = nextLive;
-    }
-    if (nextLive != nullptr) nextLive->previousLive = previousLive;
-  }
-  SharedRecord(const SharedRecord&) = delete;
-  SharedRecord& operator=(const SharedRecord&) = delete;
+ObjectRef::SharedRecord* ObjectRef::createRecord(Object&& value) {
+  RecordPool* pool = currentPool();
+  if (pool == nullptr) return new SharedRecord(std::move(value), nullptr);
+  void* slot = pool->slots.allocate();
+  auto* record = new (slot) SharedRecord(std::move(value), pool);
+  ++pool->live;
+  return record;
+}
 
-  int32_t count = 1;
-  Object object;
-  // Link in the queue of records waiting to be destroyed; used only once
-  // `count` has reached zero.
-  SharedRecord* nextDead = nullptr;
-  // The live list, newest first, and the record's place in creation order.
-  SharedRecord* previousLive = nullptr;
-  SharedRecord* nextLive = nullptr;
-  uint64_t serial = 0;
-  bool listed = false;
-};
+void ObjectRef::destroyRecord(SharedRecord* record) noexcept {
+  RecordPool* pool = record->pool;
+  if (pool == nullptr) {
+    delete record;
+    return;
+  }
+  record->~SharedRecord();
+  const int32_t freeMark = 0;
+  std::memcpy(static_cast<void*>(record), &freeMark, sizeof freeMark);
+  pool->slots.release(record);
+  if (--pool->live == 0 && pool->orphaned) delete pool;
+}
 
 // ---------------------------------------------------------------------------
 // ValueScope
 
-ValueScope::ValueScope() : firstSerial_(liveRecords().nextSerial) {
-  ++liveRecords().openScopes;
+// Throws std::bad_alloc when there is no memory for the pool.
+ValueScope::ValueScope() : pool_(new RecordPool(currentPool())) {
+  currentPool() = pool_;
 }
 
 // Values still alive here were created inside the scope and, by the scope's
 // contract, are held by nothing outside it: only cycles (a hash holding a copy
 // of itself, say) keep them. Every one is kept alive by one extra count while
 // all their payloads are emptied, which breaks the cycles; dropping the extra
-// counts then frees them all.
+// counts then frees them all. Nothing here allocates, so memory running out
+// cannot leave the cycles behind; the walks see every slot of the pool, and
+// free slots read as a count of 0.
 ValueScope::~ValueScope() {
-  // Nothing here allocates, so memory running out cannot leave the cycles
-  // behind: the walks follow the live list itself. The survivors are its
-  // newest records, and the list keeps its order while they are emptied,
-  // as none of them can be destroyed before its extra count is dropped.
-  const auto survives = [this](const ObjectRef::SharedRecord* record) {
-    return record != nullptr && record->serial >= firstSerial_;
-  };
-  ObjectRef::SharedRecord* const newest = liveRecords().head;
-  for (ObjectRef::SharedRecord* record = newest; survives(record); record = record->nextLive) ++record->count;
-  for (ObjectRef::SharedRecord* record = newest; survives(record); record = record->nextLive) {
-    record->object.clear();
+  using Record = ObjectRef::SharedRecord;
+  SlotPool& slots = pool_->slots;
+  slots.forEachSlot([](void* slot) {
+    if (slotCount(slot) > 0) ++static_cast<Record*>(slot)->count;
+  });
+  slots.forEachSlot([](void* slot) {
+    if (slotCount(slot) > 0) static_cast<Record*>(slot)->object.clear();
+  });
+  // Every payload is empty now, so a release destroys at most the record
+  // itself: the walk never meets a slot freed behind its back.
+  slots.forEachSlot([](void* slot) {
+    if (slotCount(slot) > 0) ObjectRef::release(static_cast<Record*>(slot));
+  });
+  currentPool() = pool_->outer;
+  if (pool_->live == 0) {
+    delete pool_;
+  } else {
+    pool_->orphaned = true;
   }
-  for (ObjectRef::SharedRecord* record = newest; survives(record);) {
-    ObjectRef::SharedRecord* const next = record->nextLive;
-    ObjectRef::release(record);
-    record = next;
-  }
-  --liveRecords().openScopes;
 }
 
 // Records whose count reached zero wait in a queue to be destroyed. Destroying
@@ -134,7 +155,7 @@ void ObjectRef::release(SharedRecord* record) noexcept {
     SharedRecord* dead = queueHead;
     queueHead = dead->nextDead;
     if (queueHead == nullptr) queueTail = nullptr;
-    delete dead;
+    destroyRecord(dead);
   }
   draining = false;
 }
@@ -144,7 +165,7 @@ ObjectRef::ObjectRef(Object* adopted) {
   // Owned from here on: if the record cannot be allocated, the Object is
   // destroyed before the failure propagates.
   std::unique_ptr<Object> owned(adopted);
-  record_ = new SharedRecord(std::move(*owned));
+  record_ = createRecord(std::move(*owned));
 }
 
 ObjectRef::ObjectRef(const ObjectRef& other) : record_(other.record_) {
@@ -182,7 +203,7 @@ ObjectRef::~ObjectRef() {
 
 ObjectRef ObjectRef::make(Object value) {
   ObjectRef handle;
-  handle.record_ = new SharedRecord(std::move(value));
+  handle.record_ = createRecord(std::move(value));
   return handle;
 }
 

@@ -33,6 +33,7 @@ enum class ObjectKind : int32_t { None = 0, Scalar = 1, Array = 2, Hash = 3, Tok
 
 class Object;
 class ObjectRef;
+struct RecordPool;
 
 using ObjectArray = std::vector<ObjectRef>;
 // std::string compares bytes as unsigned values, so keys sort in byte order.
@@ -66,6 +67,8 @@ class ObjectRef {
 
  private:
   friend class ValueScope;
+  static SharedRecord* createRecord(Object&& value);
+  static void destroyRecord(SharedRecord* record) noexcept;
   // Drops one count of `record`; at zero its Object is destroyed, without
   // recursing into the Objects its payload holds (see object.cpp).
   static void release(SharedRecord* record) noexcept;
@@ -129,13 +132,13 @@ class Object {
 // would be emptied.
 class ValueScope {
  public:
-  ValueScope();
+  ValueScope();  // throws std::bad_alloc
   ~ValueScope();
   ValueScope(const ValueScope&) = delete;
   ValueScope& operator=(const ValueScope&) = delete;
 
  private:
-  uint64_t firstSerial_;
+  RecordPool* pool_;
 };
 
 }  // namespace KIV

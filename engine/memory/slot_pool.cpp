@@ -1,0 +1,59 @@
+#include "engine/memory/slot_pool.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "engine/memory/huge_pages.h"
+
+namespace KIV {
+
+namespace {
+
+// A small render touches little; a large one soon gets blocks of several
+// huge pages.
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kLargestBlockBytes = std::size_t{8} << 20;
+
+std::size_t roundedSlotSize(std::size_t size) {
+  constexpr std::size_t alignment = alignof(std::max_align_t);
+  size = std::max(size, 2 * sizeof(void*));
+  return (size + alignment - 1) / alignment * alignment;
+}
+
+}  // namespace
+
+SlotPool::SlotPool(std::size_t slotSize) : slotSize_(roundedSlotSize(slotSize)) {}
+
+SlotPool::~SlotPool() {
+  for (const Block& block : blocks_) ::operator delete(block.data);
+}
+
+void SlotPool::addBlock() {
+  const std::size_t bytes =
+      blocks_.empty() ? kFirstBlockBytes
+                      : std::min(blocks_.back().slots * slotSize_ * 2, kLargestBlockBytes);
+  blocks_.reserve(blocks_.size() + 1);
+  char* data = static_cast<char*>(::operator new(bytes));
+  if (bytes >= 2 * kHugePageSize) adviseHugePages(data, bytes);
+  blocks_.push_back({data, bytes / slotSize_});
+  nextFree_ = 0;
+}
+
+void* SlotPool::allocate() {
+  if (freeList_ != nullptr) {
+    void* slot = freeList_;
+    std::memcpy(&freeList_, static_cast<char*>(slot) + sizeof(void*), sizeof freeList_);
+    return slot;
+  }
+  if (blocks_.empty() || nextFree_ == blocks_.back().slots) addBlock();
+  return blocks_.back().data + slotSize_ * nextFree_++;
+}
+
+void SlotPool::release(void* slot) noexcept {
+  std::memcpy(static_cast<char*>(slot) + sizeof(void*), &freeList_, sizeof freeList_);
+  freeList_ = slot;
+}
+
+}  // namespace KIV

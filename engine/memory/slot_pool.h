@@ -1,0 +1,56 @@
+// SlotPool: memory for many objects of one size, taken from large blocks.
+//
+// Slots are handed out from the end of the newest block, or from a list of
+// returned slots; blocks are only given back when the pool goes. Compared
+// with one allocation per object this saves the allocator's per-object header
+// and bookkeeping, keeps objects made together close together, and lets the
+// large blocks be backed by huge pages.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace KIV {
+
+class SlotPool {
+ public:
+  // `slotSize` is rounded up to a multiple of the strictest fundamental
+  // alignment; a slot is never smaller than two pointers.
+  explicit SlotPool(std::size_t slotSize);
+  ~SlotPool();
+  SlotPool(const SlotPool&) = delete;
+  SlotPool& operator=(const SlotPool&) = delete;
+
+  // An uninitialised slot; throws std::bad_alloc when memory runs out.
+  void* allocate();
+  // Returns a slot whose object was destroyed. The slot's second
+  // pointer-sized word links it into the list of free slots; its first word is
+  // left alone, so a user can keep a mark there that tells free slots apart
+  // while it walks them.
+  void release(void* slot) noexcept;
+
+  // Calls `visit(slot)` for every slot ever handed out, free or not, oldest
+  // block first.
+  template <typename Visit>
+  void forEachSlot(Visit visit) const {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      char* const start = blocks_[i].data;
+      const std::size_t used = i + 1 == blocks_.size() ? nextFree_ : blocks_[i].slots;
+      for (std::size_t slot = 0; slot < used; ++slot) visit(static_cast<void*>(start + slot * slotSize_));
+    }
+  }
+
+ private:
+  struct Block {
+    char* data;
+    std::size_t slots;
+  };
+  void addBlock();
+
+  std::size_t slotSize_;
+  std::vector<Block> blocks_;
+  std::size_t nextFree_ = 0;  // next untouched slot of the newest block
+  void* freeList_ = nullptr;
+};
+
+}  // namespace KIV

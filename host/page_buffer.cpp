@@ -1,0 +1,80 @@
+#include "host/page_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/memory/huge_pages.h"
+
+namespace KIV {
+
+namespace {
+
+// Small pages stay small; a large one soon reaches blocks of whole huge pages.
+constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
+constexpr std::size_t kLargestBlock = std::size_t{16} << 20;
+
+}  // namespace
+
+PageBuffer::~PageBuffer() {
+  for (const Block& block : blocks_) ::operator delete(block.data);
+}
+
+std::size_t PageBuffer::size() const {
+  return sealed_ + static_cast<std::size_t>(pptr() - pbase());
+}
+
+bool PageBuffer::addBlock() noexcept {
+  const std::size_t capacity =
+      blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
+  char* data = nullptr;
+  try {
+    blocks_.reserve(blocks_.size() + 1);
+    data = static_cast<char*>(::operator new(capacity));
+  } catch (...) {
+    return false;
+  }
+  if (capacity >= 2 * kHugePageSize) adviseHugePages(data, capacity);
+  sealed_ += static_cast<std::size_t>(pptr() - pbase());
+  blocks_.push_back({data, capacity});
+  setp(data, data + capacity);
+  return true;
+}
+
+PageBuffer::int_type PageBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (pptr() == epptr() && !addBlock()) return traits_type::eof();
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+std::streamsize PageBuffer::xsputn(const char_type* bytes, std::streamsize count) {
+  std::streamsize written = 0;
+  while (written < count) {
+    if (pptr() == epptr() && !addBlock()) break;
+    const auto room = static_cast<std::streamsize>(epptr() - pptr());
+    const std::streamsize part = std::min(room, count - written);
+    std::memcpy(pptr(), bytes + written, static_cast<std::size_t>(part));
+    // pbump takes an int: advance in steps that fit one.
+    for (std::streamsize left = part; left > 0;) {
+      const int step = static_cast<int>(std::min<std::streamsize>(left, 1 << 30));
+      pbump(step);
+      left -= step;
+    }
+    written += part;
+  }
+  return written;
+}
+
+bool PageBuffer::writeTo(std::ostream& file) {
+  for (std::size_t i = 0; i < blocks_.size() && file; ++i) {
+    const Block& block = blocks_[i];
+    const std::size_t used =
+        i + 1 == blocks_.size() ? static_cast<std::size_t>(pptr() - pbase()) : block.capacity;
+    file.write(block.data, static_cast<std::streamsize>(used));
+  }
+  return static_cast<bool>(file);
+}
+
+}  // namespace KIV
