@@ -11,6 +11,7 @@
 #include "engine/values/name_resolution.h"
 
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "engine/values/symbols.h"
@@ -70,9 +71,26 @@ bool applyDollarRules(Symbols& table, std::string& name) {
   return false;
 }
 
+// The "${...}" layers of `name` peeled in place, exactly as applyDollarRules
+// peels them. Returns -1 when the name is malformed, 0 when the peeled name
+// holds no "$" (it is final), 1 when it must still be rendered.
+int peelReferences(std::string_view& name) {
+  while (!name.empty() && name[0] == '$') {
+    std::string_view::size_type begin = 0;
+    std::string_view::size_type end = name.size();
+    while (begin < end && name[begin] == '$') {
+      if (end - begin < 3) return -1;
+      begin += 2;
+      --end;
+    }
+    name = name.substr(begin, end - begin);
+  }
+  return name.find('$') == std::string_view::npos ? 0 : 1;
+}
+
 // The member `key` of `holder`, which must be a hash. Returns true when it is
 // not a hash or has no such member.
-bool findMember(const Object& holder, const std::string& key, ObjectRef& member) {
+bool findMember(const Object& holder, std::string_view key, ObjectRef& member) {
   if (holder.kind() != ObjectKind::Hash) return true;
   const ObjectHash& members = holder.hash();
   const auto found = members.find(key);
@@ -89,35 +107,35 @@ ObjectRef memberOrNew(ObjectHash& members, const std::string& key, ObjectKind ki
   return found->second;
 }
 
-bool readWalk(Symbols& table, const std::string& name, ObjectRef& result) {
+bool readWalk(Symbols& table, std::string_view name, ObjectRef& result) {
   // "." alone is the member "." (the default loop variable), not a separator.
   if (name == ".") return findMember(table.root(), name, result);
 
   ObjectRef holder;  // holds `current` unless it is the root
   Object* current = &table.root();
-  std::string segment;
-  std::string::size_type position = 0;
+  // The segment being collected is name[segmentStart, position).
+  std::string_view::size_type segmentStart = 0;
+  std::string_view::size_type position = 0;
   while (position < name.size()) {
     const char c = name[position];
+    const std::string_view segment = name.substr(segmentStart, position - segmentStart);
     if (c == '.') {
       ObjectRef member;
       if (segment.empty() || findMember(*current, segment, member)) return true;
       if (member->kind() != ObjectKind::Hash) return true;
       holder = std::move(member);
       current = holder.get();
-      segment.clear();
-      ++position;
+      segmentStart = ++position;
       continue;
     }
     if (c != '[') {
-      segment += c;
       ++position;
       continue;
     }
 
     const auto close = findClosingBracket(name, position);
     if (close == std::string::npos) return true;
-    const uint64_t index = evaluateIndex(table, name.substr(position + 1, close - position - 1));
+    const uint64_t index = evaluateIndex(table, std::string(name.substr(position + 1, close - position - 1)));
 
     // A segment names a member holding the array; without one, the current
     // Object is the array.
@@ -138,10 +156,11 @@ bool readWalk(Symbols& table, const std::string& name, ObjectRef& result) {
     if (next != '[' && next != '.') return true;
     holder = std::move(element);
     current = holder.get();
-    segment.clear();
     position = next == '[' ? close + 1 : close + 2;
+    segmentStart = position;
   }
 
+  const std::string_view segment = name.substr(segmentStart);
   ObjectRef member;
   if (segment.empty() || findMember(*current, segment, member)) return true;
   result = std::move(member);
@@ -240,7 +259,7 @@ bool isAllDigits(const std::string& text) {
 // A "[" without its match can only come from an expanded name (the lexer
 // closes brackets in identifiers); the scan stops at the end of the text and
 // the caller fails the resolution.
-std::string::size_type findClosingBracket(const std::string& name, std::string::size_type openPosition) {
+std::string::size_type findClosingBracket(std::string_view name, std::string::size_type openPosition) {
   std::string::size_type depth = 1;
   for (auto position = openPosition + 1; position < name.size(); ++position) {
     if (name[position] == '[') {
@@ -281,7 +300,12 @@ uint64_t evaluateIndex(Symbols& table, const std::string& indexText) {
 }
 
 bool Symbols::lookup(const std::string& name, ObjectRef& result) {
-  std::string resolved = name;
+  // Most names need no rendering: they are peeled and walked where they lie.
+  std::string_view peeled = name;
+  const int state = peelReferences(peeled);
+  if (state < 0) return true;
+  if (state == 0) return readWalk(*this, peeled, result);
+  std::string resolved(peeled);
   if (applyDollarRules(*this, resolved)) return true;
   return readWalk(*this, resolved, result);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace KIV {
 
@@ -15,7 +16,7 @@ bool isAllDigits(const std::string& text);
 
 // The position of the "]" that matches the "[" at `openPosition`, brackets
 // nesting; std::string::npos when the text ends before the match.
-std::string::size_type findClosingBracket(const std::string& name, std::string::size_type openPosition);
+std::string::size_type findClosingBracket(std::string_view name, std::string::size_type openPosition);
 
 // Reads `text` the way the C library's decimal conversion does: leading white
 // space, an optional sign, then digits up to the first other character (0

@@ -37,7 +37,8 @@ struct RecordPool;
 
 using ObjectArray = std::vector<ObjectRef>;
 // std::string compares bytes as unsigned values, so keys sort in byte order.
-using ObjectHash = std::map<std::string, ObjectRef>;
+// Members can be found by string_view (std::less<>), without a copy of the key.
+using ObjectHash = std::map<std::string, ObjectRef, std::less<>>;
 
 // A shared handle to an Object. Empty handles hold no value.
 class ObjectRef {

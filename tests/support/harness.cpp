@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +34,40 @@ class WorkingDirectory {
 };
 
 Exported* capturing = nullptr;
+
+void writeBytes(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// With DORVIL_DUMP_CASES naming a directory, every render and export also
+// leaves its inputs there, so that bench/differential/check.sh can replay the
+// tests' templates through two builds of the library. Numbers are claimed
+// with mkdir, which is atomic, so test binaries may dump side by side.
+void dumpCase(const std::string& text, const Files& files, const std::vector<std::string>& records) {
+  const char* root = std::getenv("DORVIL_DUMP_CASES");
+  if (root == nullptr || *root == '\0') return;
+  static unsigned long next = 0;
+  std::filesystem::path directory;
+  for (;; ++next) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%06lu", next);
+    directory = std::filesystem::path(root) / number;
+    if (mkdir(directory.c_str(), 0777) == 0) break;
+    if (errno != EEXIST) return;
+  }
+  for (const auto& [name, content] : files) writeBytes(directory / "files" / name, content);
+  writeBytes(directory / "template.kiv", text);
+  // The albums file holds one record per line, as a host would read it; a
+  // record is cut at a zero byte, where addAlbum would end it anyway.
+  std::string albums;
+  for (const std::string& record : records) albums += record.substr(0, record.find('\0')) + '\n';
+  writeBytes(directory / "albums.txt", albums);
+  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    writeBytes(directory / "test.txt", std::string(test->test_suite_name()) + "." + test->name() + "\n");
+  }
+}
 
 void captureMessage(const char* message) {
   capturing->messages.push_back(message);
@@ -77,6 +114,7 @@ std::string record(const std::vector<std::string>& fields) {
 }
 
 Rendered render(const std::string& text, const Files& files) {
+  dumpCase(text, files, {});
   ScratchDirectory scratch;
   for (const auto& [name, content] : files) scratch.write(name, content);
   WorkingDirectory inside(scratch.path());
@@ -100,6 +138,7 @@ void checkCases(const std::vector<Case>& cases) {
 
 Exported exportAlbums(const std::string& templateText, const std::vector<std::string>& records,
                       const Files& files) {
+  dumpCase(templateText, files, records);
   ScratchDirectory scratch;
   for (const auto& [name, content] : files) scratch.write(name, content);
   scratch.write("template.kiv", templateText);
