@@ -11,7 +11,7 @@ namespace KIV {
 // condition := parameters   (the first element decides)
 int ParserState::lookAtCondition() {
   Object parameters;
-  if (parseParameters(parameters)) return -1;
+  if (parseParameters(parameters, Arguments::MaySharePlainNames)) return -1;
   const ObjectArray& elements = parameters.array();
   if (elements.empty()) {
     recordError("Syntax error, expected expression");

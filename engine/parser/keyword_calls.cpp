@@ -10,7 +10,7 @@ Token ParserState::keywordBuiltin(TokenType type) {
   Token result;
   result.type = TokenType::Integer;
   Object parameters;
-  if (parseParameters(parameters)) return result;
+  if (parseParameters(parameters, Arguments::MaySharePlainNames)) return result;
   MessageList messages;
   switch (type) {
     case TokenType::Compare:

@@ -152,7 +152,9 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
 
 void ParserState::callFunction(const std::string& callText, std::ostream* out) {
   Object arguments;
-  if (parseParameters(arguments)) return;
+  // Functions only read their arguments, and nothing runs between the list
+  // and the call.
+  if (parseParameters(arguments, Arguments::MaySharePlainNames)) return;
   auto found = functions->find(std::string_view(callText).substr(1));
   if (found == functions->end()) return;
   // Without an output the function writes into a stream that drops

@@ -1,6 +1,9 @@
 // The three parameter-list readers every directive uses for its arguments.
 // Blanks and comments between the elements are skipped.
+#include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
+#include "engine/parser/work_budget.h"
+#include "engine/values/name_resolution.h"
 
 namespace KIV {
 
@@ -18,20 +21,64 @@ bool ParserState::nextSignificantToken(Token& token) {
 }
 
 // parameters := "(" [ expression { "," expression } [","] ] ")"
-bool ParserState::parseParameters(Object& parameters) {
+bool ParserState::parseParameters(Object& parameters, Arguments use) {
   parameters.reset(ObjectKind::Array);
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenParen) {
     recordError(kNeedParenthesis, &token);
     return true;
   }
-  return parseParameterTail(lexer.getSignificantToken(), parameters);
+  return parseParameterTail(lexer.getSignificantToken(), parameters, use);
+}
+
+// An argument that is a plain name alone (a name that resolves without running
+// anything, followed by "," or ")") is evaluated the way an expression would
+// evaluate it, but its value is shared instead of copied; `next` is the token
+// after it. Otherwise the reader is left where it was and false returned.
+bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& next) {
+  if (token.type != TokenType::Id || !resolvesWithoutRendering(token.text)) return false;
+  WorkBudget::spend();
+  NestingGuard guard(NestingGuard::kExpressionLimit);
+  if (guard.refused()) return false;  // the expression path reports it
+  const Position start = savePosition();
+  next = lexer.getSignificantToken();
+  if (next.type != TokenType::Comma && next.type != TokenType::CloseParen) {
+    restorePosition(start, true);
+    return false;
+  }
+  ObjectRef found;
+  if (!lookupName(token.text, found) && found) {
+    value = std::move(found);
+  } else {
+    value = ObjectRef::make(Object(std::string()));
+  }
+  return true;
 }
 
 // The list after "(" (or after the name of a named list), starting at `first`.
-bool ParserState::parseParameterTail(Token first, Object& parameters) {
+bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments use) {
   Token token = std::move(first);
+  // Shared values stay shared only while nothing runs that could change them
+  // before the list is read: an argument that must be evaluated turns the
+  // shared ones before it into copies first.
+  std::size_t sharedCount = 0;
   while (token.type != TokenType::Eof && token.type != TokenType::CloseParen) {
+    if (use == Arguments::MaySharePlainNames) {
+      ObjectRef shared;
+      Token next;
+      if (shareLoneName(token, shared, next)) {
+        parameters.array().push_back(std::move(shared));
+        ++sharedCount;
+        if (next.type == TokenType::CloseParen) return false;
+        token = lexer.getSignificantToken();
+        continue;
+      }
+      if (sharedCount != 0) {
+        for (ObjectRef& element : parameters.array()) element = ObjectRef::make(Object(*element));
+        sharedCount = 0;
+        use = Arguments::Copied;
+      }
+    }
     Object value(token);
     Object next = evaluateExpression(value);
     parameters.array().push_back(ObjectRef::make(std::move(value)));

@@ -58,8 +58,13 @@ class ParserState {
   void recordNestingError(const std::string& message);
 
   // --- parameter lists (parameters.cpp)
-  bool parseParameters(Object& parameters);
-  bool parseParameterTail(Token first, Object& parameters);
+  // Whether the list may hold the very values of variables instead of copies.
+  // Only lists read at once and never kept may: function and built-in calls,
+  // conditions. A shared element must not be changed.
+  enum class Arguments { Copied, MaySharePlainNames };
+  bool parseParameters(Object& parameters, Arguments use = Arguments::Copied);
+  bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied);
+  bool shareLoneName(const Token& token, ObjectRef& value, Token& next);
   bool parseNamedParameters(std::string& name, Object& parameters);
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);

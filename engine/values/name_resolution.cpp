@@ -249,6 +249,10 @@ bool writeWalk(Symbols& table, const std::string& name, ObjectRef& result) {
 
 }  // namespace
 
+bool resolvesWithoutRendering(std::string_view name) {
+  return peelReferences(name) == 0 && name.find('[') == std::string_view::npos;
+}
+
 bool isAllDigits(const std::string& text) {
   for (const char c : text) {
     if (!isDigit(c)) return false;

@@ -11,6 +11,10 @@ namespace KIV {
 
 class Symbols;
 
+// True when `name` is resolved without rendering anything: after its "${...}"
+// layers it holds no "$" and no index.
+bool resolvesWithoutRendering(std::string_view name);
+
 // True when every character is an ASCII digit; the empty text is all digits.
 bool isAllDigits(const std::string& text);
 
