@@ -11,9 +11,7 @@ namespace KIV {
 
 namespace {
 
-// A small render touches little; a large one soon gets blocks of several
-// huge pages.
-constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+// A large render soon gets blocks of several huge pages.
 constexpr std::size_t kLargestBlockBytes = std::size_t{8} << 20;
 
 std::size_t roundedSlotSize(std::size_t size) {
@@ -24,7 +22,8 @@ std::size_t roundedSlotSize(std::size_t size) {
 
 }  // namespace
 
-SlotPool::SlotPool(std::size_t slotSize) : slotSize_(roundedSlotSize(slotSize)) {}
+SlotPool::SlotPool(std::size_t slotSize, std::size_t firstBlockBytes)
+    : slotSize_(roundedSlotSize(slotSize)), firstBlockBytes_(std::max(firstBlockBytes, slotSize_)) {}
 
 SlotPool::~SlotPool() {
   for (const Block& block : blocks_) ::operator delete(block.data);
@@ -32,7 +31,7 @@ SlotPool::~SlotPool() {
 
 void SlotPool::addBlock() {
   const std::size_t bytes =
-      blocks_.empty() ? kFirstBlockBytes
+      blocks_.empty() ? firstBlockBytes_
                       : std::min(blocks_.back().slots * slotSize_ * 2, kLargestBlockBytes);
   blocks_.reserve(blocks_.size() + 1);
   char* data = static_cast<char*>(::operator new(bytes));

@@ -16,7 +16,9 @@ class SlotPool {
  public:
   // `slotSize` is rounded up to a multiple of the strictest fundamental
   // alignment; a slot is never smaller than two pointers.
-  explicit SlotPool(std::size_t slotSize);
+  // The first block holds `firstBlockBytes`; each further one twice its
+  // predecessor, up to a limit.
+  explicit SlotPool(std::size_t slotSize, std::size_t firstBlockBytes = std::size_t{64} << 10);
   ~SlotPool();
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
@@ -48,6 +50,7 @@ class SlotPool {
   void addBlock();
 
   std::size_t slotSize_;
+  std::size_t firstBlockBytes_;
   std::vector<Block> blocks_;
   std::size_t nextFree_ = 0;  // next untouched slot of the newest block
   void* freeList_ = nullptr;

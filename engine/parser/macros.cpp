@@ -5,6 +5,7 @@
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 
+#include <memory>
 #include <string_view>
 
 namespace KIV {
@@ -12,19 +13,26 @@ namespace KIV {
 namespace {
 
 // Puts back the top-level variables that a macro call's parameters
-// shadowed, on every way out of the call.
+// shadowed, on every way out of the call. A name bound twice (a macro may
+// name a parameter twice) is put back to the last value it shadowed.
 class ParameterBindings {
  public:
-  explicit ParameterBindings(Object& root) : root_(root) {}
+  explicit ParameterBindings(Object& root, const std::vector<std::string>& names)
+      : root_(root), names_(names) {
+    saved_.reserve(names.size());
+  }
   ~ParameterBindings() {
     try {
       ObjectHash& entries = root_.hash();
-      for (const std::string& name : names_) {
-        auto saved = saved_.find(name);
-        if (saved != saved_.end()) {
-          entries[name] = saved->second;
+      for (std::size_t i = 0; i < saved_.size(); ++i) {
+        const ObjectRef* restore = nullptr;
+        for (std::size_t j = 0; j < saved_.size(); ++j) {
+          if (saved_[j] && names_[j] == names_[i]) restore = &saved_[j];
+        }
+        if (restore != nullptr) {
+          entries[names_[i]] = *restore;
         } else {
-          entries.erase(name);
+          entries.erase(names_[i]);
         }
       }
     } catch (...) {
@@ -34,16 +42,17 @@ class ParameterBindings {
   ParameterBindings(const ParameterBindings&) = delete;
   ParameterBindings& operator=(const ParameterBindings&) = delete;
 
-  void bind(const std::string& name, const ObjectRef& previous, ObjectRef value) {
-    names_.push_back(name);
-    if (previous) saved_[name] = previous;
+  // Binds the next name of the list.
+  void bind(const ObjectRef& previous, ObjectRef value) {
+    const std::string& name = names_[saved_.size()];
+    saved_.push_back(previous);
     root_.hash()[name] = std::move(value);
   }
 
  private:
   Object& root_;
-  std::vector<std::string> names_;
-  ObjectHash saved_;
+  const std::vector<std::string>& names_;
+  std::vector<ObjectRef> saved_;  // what each bound name shadowed, if anything
 };
 
 }  // namespace
@@ -66,7 +75,7 @@ void ParserState::defineMacro() {
     return;
   }
   std::string name = token.text;
-  Macro macro;
+  auto macro = std::make_shared<Macro>();
   nextSignificantToken(token);
   if (token.type == TokenType::Comma) {
     for (;;) {
@@ -79,7 +88,7 @@ void ParserState::defineMacro() {
         recordError("Syntax error, invalid parameter name", &token);
         return;
       }
-      macro.parameters.push_back(token.text);
+      macro->parameters.push_back(token.text);
       nextSignificantToken(token);
       if (token.type == TokenType::CloseParen) break;
       if (token.type != TokenType::Comma) {
@@ -94,7 +103,7 @@ void ParserState::defineMacro() {
     recordError("Expected close parenthesis", &token);
     return;
   }
-  if (lexer.readBraceBlock(macro.body, macro.bodyLine)) {
+  if (lexer.readBraceBlock(macro->body, macro->bodyLine)) {
     recordError("Expected macro body {}");
     return;
   }
@@ -116,7 +125,7 @@ void ParserState::callUserMacro(const std::string& callText, std::ostream* out) 
 
 void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   Object arguments;
-  if (parseParameters(arguments)) return;
+  if (parseParameters(arguments, Arguments::MaySharePlainNames)) return;
   auto found = macros->find(std::string_view(callText).substr(1));
   if (found == macros->end()) {
     recordError("Undefined macro: " + callText);
@@ -127,25 +136,29 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
     recordNestingError("Error: macro calls nested too deeply");
     return;
   }
-  // The body may redefine this very macro (through an @include), so take
-  // what the call needs before running it; the buffer holds its own copy.
-  // A zero byte ends the body text: the one that terminates c_str().
-  const Macro& macro = found->second;
-  std::vector<std::string> parameters = macro.parameters;
-  int32_t bodyLine = macro.bodyLine;
-  Buffer buffer(macro.body.c_str(), macro.body.size() + 1);
+  // The body may redefine this very macro (through an @include): the call
+  // holds the macro it started, and reads the body in place. A zero byte ends
+  // the body text: the one that terminates c_str().
+  const std::shared_ptr<const Macro> macro = found->second;
+  const std::vector<std::string>& parameters = macro->parameters;
+  Buffer buffer(Buffer::Borrowed{}, macro->body.c_str(), macro->body.size() + 1);
 
-  ParameterBindings bindings(symbols->root());
-  const ObjectArray& values = arguments.array();
+  // Arguments that share a variable's value are copied before anything else
+  // runs (looking up a parameter name may render it); values made for the
+  // call alone are bound as they are.
+  ObjectArray& values = arguments.array();
+  for (ObjectRef& value : values) {
+    if (value.useCount() > 1) value = ObjectRef::make(Object(*value));
+  }
+  ParameterBindings bindings(symbols->root(), parameters);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     ObjectRef previous;
     if (lookupName(parameters[i], previous)) previous = ObjectRef();
-    Object value = i < values.size() ? Object(*values[i]) : Object(std::string());
-    bindings.bind(parameters[i], previous, ObjectRef::make(std::move(value)));
+    bindings.bind(previous, i < values.size() ? std::move(values[i]) : ObjectRef::make(Object(std::string())));
   }
 
   auto body = std::make_unique<ParserState>(buffer, *this);
-  body->lexer.setLine(bodyLine);
+  body->lexer.setLine(macro->bodyLine);
   body->runBlock(out);
   if (!body->nestingRefusal.empty()) recordNestingError(body->nestingRefusal);
 }

@@ -32,7 +32,9 @@ struct Macro {
 
 // Both tables are searched by string_view (std::less<>): a call looks up the
 // name of its token without building a copy of it.
-using MacroTable = std::map<std::string, Macro, std::less<>>;
+// A call holds its macro through the handle, so the body may redefine the
+// macro while it runs.
+using MacroTable = std::map<std::string, std::shared_ptr<const Macro>, std::less<>>;
 using FunctionTable = std::map<std::string, UserFunction, std::less<>>;
 
 class ParserState {

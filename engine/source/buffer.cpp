@@ -28,7 +28,14 @@ Buffer::Buffer(const char* path) {
 Buffer::Buffer(const char* bytes, std::size_t size) {
   const std::size_t held = std::min<std::size_t>(size, MaxLength);
   if (held > 0) data_.assign(bytes, held);
+  bytes_ = data_.data();
+  size_ = static_cast<uint32_t>(data_.size());
   exhausted_ = held == 0;
+}
+
+Buffer::Buffer(Borrowed, const char* bytes, std::size_t size)
+    : bytes_(bytes), size_(static_cast<uint32_t>(std::min<std::size_t>(size, MaxLength))) {
+  exhausted_ = size_ == 0;
 }
 
 Buffer::~Buffer() = default;
@@ -51,7 +58,7 @@ void Buffer::reserveFileLength() {
 // finds nothing, which get triggers as soon as the last held byte is taken.
 // That is what makes hasMore an exact end-of-input test.
 bool Buffer::readChunk() {
-  if (exhausted_ || !stream_ || !stream_->good() || data_.size() >= MaxLength) return exhausted_ = true;
+  if (exhausted_ || !stream_ || !stream_->good() || size_ >= MaxLength) return exhausted_ = true;
   char chunk[ChunkSize];
   const auto wanted =
       static_cast<std::streamsize>(std::min<std::size_t>(ChunkSize, MaxLength - data_.size()));
@@ -59,6 +66,8 @@ bool Buffer::readChunk() {
   const std::streamsize delivered = stream_->gcount();
   if (delivered <= 0) return exhausted_ = true;
   data_.append(chunk, static_cast<std::size_t>(delivered));
+  bytes_ = data_.data();
+  size_ = static_cast<uint32_t>(data_.size());
   return false;
 }
 
@@ -66,8 +75,8 @@ bool Buffer::readChunk() {
 // seek then leaves the buffer exactly as it was, including hasMore.
 bool Buffer::seek(uint32_t target) {
   const bool wasExhausted = exhausted_;
-  while (!exhausted_ && target >= data_.size()) readChunk();
-  if (target >= data_.size()) {
+  while (!exhausted_ && target >= size_) readChunk();
+  if (target >= size_) {
     exhausted_ = wasExhausted;
     return true;
   }

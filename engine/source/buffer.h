@@ -28,6 +28,10 @@ class Buffer {
   explicit Buffer(const char* path);
   // Memory form: copies `size` bytes.
   Buffer(const char* bytes, std::size_t size);
+  // Borrowing memory form: reads `size` bytes in place; the caller keeps them
+  // alive and unchanged while the buffer lives (macro bodies, run often).
+  struct Borrowed {};
+  Buffer(Borrowed, const char* bytes, std::size_t size);
   ~Buffer();
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
@@ -56,6 +60,9 @@ class Buffer {
   // The source read so far, each byte at its offset; its capacity grows
   // geometrically. Its size never exceeds MaxLength.
   std::string data_;
+  // The bytes being read: data_'s, or the borrowed ones.
+  const char* bytes_ = nullptr;
+  uint32_t size_ = 0;
   uint32_t position_ = 0;
   bool exhausted_ = false;
 };
@@ -64,8 +71,8 @@ class Buffer {
 // slow path, taken when the reader reaches the end of what is held.
 inline char Buffer::get() {
   if (exhausted_) return 0;
-  const char byte = data_[position_];
-  if (++position_ == data_.size()) readChunk();
+  const char byte = bytes_[position_];
+  if (++position_ == size_) readChunk();
   return byte;
 }
 

@@ -1,6 +1,6 @@
 #include "engine/values/object.h"
 
-#include "engine/memory/slot_pool.h"
+#include "engine/values/value_memory.h"
 
 #include <cstring>
 #include <memory>
@@ -30,7 +30,7 @@ bool isValidKind(ObjectKind kind) {
 // release); `nextDead` links them. A record made while a ValueScope is open
 // lives in that scope's pool, which `pool` names.
 struct ObjectRef::SharedRecord {
-  explicit SharedRecord(Object&& value, RecordPool* owner) : object(std::move(value)), pool(owner) {}
+  explicit SharedRecord(Object&& value, ValuePool* owner) : object(std::move(value)), pool(owner) {}
   SharedRecord(const SharedRecord&) = delete;
   SharedRecord& operator=(const SharedRecord&) = delete;
 
@@ -39,29 +39,10 @@ struct ObjectRef::SharedRecord {
   int32_t count = 1;
   Object object;
   SharedRecord* nextDead = nullptr;
-  RecordPool* pool;
-};
-
-// The records made while one ValueScope is open. The scope owns the pool; if
-// records are still held from outside when the scope ends (which its
-// contract forbids, but a mistake must not leave handles dangling), the pool
-// stays until the last of them is released.
-struct RecordPool {
-  explicit RecordPool(RecordPool* enclosing) : outer(enclosing) {}
-  SlotPool slots{sizeof(ObjectRef::SharedRecord)};
-  RecordPool* outer;
-  std::size_t live = 0;
-  bool orphaned = false;
+  ValuePool* pool;
 };
 
 namespace {
-
-// The pool of the innermost open ValueScope of this thread; records made
-// outside any scope are allocated one by one.
-RecordPool*& currentPool() {
-  thread_local RecordPool* pool = nullptr;
-  return pool;
-}
 
 int32_t slotCount(const void* slot) {
   int32_t count;
@@ -72,16 +53,16 @@ int32_t slotCount(const void* slot) {
 }  // namespace
 
 ObjectRef::SharedRecord* ObjectRef::createRecord(Object&& value) {
-  RecordPool* pool = currentPool();
+  ValuePool* pool = ValuePool::current();
   if (pool == nullptr) return new SharedRecord(std::move(value), nullptr);
-  void* slot = pool->slots.allocate();
+  void* slot = pool->records().allocate();
   auto* record = new (slot) SharedRecord(std::move(value), pool);
-  ++pool->live;
+  pool->taken();
   return record;
 }
 
 void ObjectRef::destroyRecord(SharedRecord* record) noexcept {
-  RecordPool* pool = record->pool;
+  ValuePool* pool = record->pool;
   if (pool == nullptr) {
     delete record;
     return;
@@ -89,16 +70,16 @@ void ObjectRef::destroyRecord(SharedRecord* record) noexcept {
   record->~SharedRecord();
   const int32_t freeMark = 0;
   std::memcpy(static_cast<void*>(record), &freeMark, sizeof freeMark);
-  pool->slots.release(record);
-  if (--pool->live == 0 && pool->orphaned) delete pool;
+  pool->records().release(record);
+  pool->returned();
 }
 
 // ---------------------------------------------------------------------------
 // ValueScope
 
 // Throws std::bad_alloc when there is no memory for the pool.
-ValueScope::ValueScope() : pool_(new RecordPool(currentPool())) {
-  currentPool() = pool_;
+ValueScope::ValueScope() : pool_(new ValuePool(sizeof(ObjectRef::SharedRecord), ValuePool::current())) {
+  ValuePool::current() = pool_;
 }
 
 // Values still alive here were created inside the scope and, by the scope's
@@ -110,7 +91,7 @@ ValueScope::ValueScope() : pool_(new RecordPool(currentPool())) {
 // free slots read as a count of 0.
 ValueScope::~ValueScope() {
   using Record = ObjectRef::SharedRecord;
-  SlotPool& slots = pool_->slots;
+  SlotPool& slots = pool_->records();
   slots.forEachSlot([](void* slot) {
     if (slotCount(slot) > 0) ++static_cast<Record*>(slot)->count;
   });
@@ -122,12 +103,8 @@ ValueScope::~ValueScope() {
   slots.forEachSlot([](void* slot) {
     if (slotCount(slot) > 0) ObjectRef::release(static_cast<Record*>(slot));
   });
-  currentPool() = pool_->outer;
-  if (pool_->live == 0) {
-    delete pool_;
-  } else {
-    pool_->orphaned = true;
-  }
+  ValuePool::current() = pool_->enclosing();
+  pool_->close();
 }
 
 // Records whose count reached zero wait in a queue to be destroyed. Destroying

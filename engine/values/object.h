@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/source/token.h"
+#include "engine/values/value_memory.h"
 
 namespace KIV {
 
@@ -33,12 +34,13 @@ enum class ObjectKind : int32_t { None = 0, Scalar = 1, Array = 2, Hash = 3, Tok
 
 class Object;
 class ObjectRef;
-struct RecordPool;
+class ValuePool;
 
-using ObjectArray = std::vector<ObjectRef>;
+using ObjectArray = std::vector<ObjectRef, ValueAllocator<ObjectRef>>;
 // std::string compares bytes as unsigned values, so keys sort in byte order.
 // Members can be found by string_view (std::less<>), without a copy of the key.
-using ObjectHash = std::map<std::string, ObjectRef, std::less<>>;
+using ObjectHash =
+    std::map<std::string, ObjectRef, std::less<>, ValueAllocator<std::pair<const std::string, ObjectRef>>>;
 
 // A shared handle to an Object. Empty handles hold no value.
 class ObjectRef {
@@ -139,7 +141,7 @@ class ValueScope {
   ValueScope& operator=(const ValueScope&) = delete;
 
  private:
-  RecordPool* pool_;
+  ValuePool* pool_;
 };
 
 }  // namespace KIV
