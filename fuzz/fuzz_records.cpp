@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/parser/work_budget.h"
@@ -69,7 +70,7 @@ void checkScalar(const KIV::ObjectHash& hash, const char* key, const std::string
   if (found == hash.end() || !found->second || found->second->kind() != KIV::ObjectKind::Scalar) {
     fail("album field missing or not a text", key);
   }
-  if (found->second->scalar() != expected) fail("album field differs", key);
+  if (std::string_view(found->second->scalar()) != expected) fail("album field differs", key);
 }
 
 void checkAlbum(const std::string& record) {

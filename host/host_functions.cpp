@@ -207,8 +207,8 @@ bool filepathFunction(std::ostream& out, Object& parameters) {
 bool replaceFunction(std::ostream& out, Object& parameters) {
   const ObjectArray& list = parameters.array();
   if (!allScalars(list)) return true;
-  static const std::string kEmpty;
-  const std::string& subject = list.size() > 0 ? list[0]->scalar() : kEmpty;
+  static const Text kEmpty;
+  const Text& subject = list.size() > 0 ? list[0]->scalar() : kEmpty;
   // Search text and replacement end at their first zero byte.
   const std::string search = list.size() > 1 ? list[1]->scalar().c_str() : "";
   const std::string replacement = list.size() > 2 ? list[2]->scalar().c_str() : "";

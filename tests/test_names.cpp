@@ -98,7 +98,7 @@ class NamesTest : public ::testing::Test {
       EXPECT_FALSE(found) << "a failed lookup filled the handle: " << name;
       return "FAIL";
     }
-    return found->kind() == ObjectKind::Scalar ? found->scalar() : "(not a scalar)";
+    return found->kind() == ObjectKind::Scalar ? std::string(found->scalar()) : "(not a scalar)";
   }
 
   ObjectRef handle(const std::string& name) {

@@ -37,7 +37,7 @@ TEST(ObjectTest, KindConstructionGivesEmptyPayloads) {
   EXPECT_TRUE(Object(ObjectKind::Hash).hash().empty());
   EXPECT_EQ(Object(ObjectKind::Token).token().text, "");
   EXPECT_EQ(Object("text").scalar(), "text");
-  EXPECT_EQ(Object(std::string("a\0b", 3)).scalar(), std::string("a\0b", 3));
+  EXPECT_EQ(std::string(Object(std::string("a\0b", 3)).scalar()), std::string("a\0b", 3));
 
   const Token token{TokenType::Id, "name", 3, 7};
   const Object held(token);
@@ -135,7 +135,7 @@ TEST(ObjectTest, TextAndTokenAssignment) {
   EXPECT_EQ(other->kind(), ObjectKind::Scalar);
   EXPECT_EQ(other->scalar(), "x");
 
-  std::string* text = &handle->scalar();
+  KIV::Text* text = &handle->scalar();
   *handle = std::string("y");
   EXPECT_EQ(&handle->scalar(), text) << "a scalar keeps its own text";
   EXPECT_EQ(other->scalar(), "y");

@@ -93,7 +93,7 @@ TEST(SymbolsTest, SetChangesTheSharedObjectInPlace) {
 
   // A value's own text given back to it.
   ObjectRef x = entry(table, "x");
-  EXPECT_FALSE(table.set("x", x->scalar()));
+  EXPECT_FALSE(table.set("x", std::string(x->scalar())));
   EXPECT_EQ(textOf(table, "x"), "a");
 }
 

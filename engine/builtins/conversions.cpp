@@ -23,19 +23,35 @@ int64_t textToInteger(const char* text) {
   return static_cast<int64_t>(value);
 }
 
-void integerToText(int64_t value, std::string& text) {
+namespace {
+
+// The decimal digits of `value`, written backwards so that they end at `end`;
+// returns where they start. 24 bytes before `end` always suffice.
+char* writeDecimal(int64_t value, char* end) {
   // The magnitude is taken in uint64_t so that the most negative value has one.
   uint64_t magnitude = static_cast<uint64_t>(value);
   if (value < 0) magnitude = 0u - magnitude;
-  char digits[24];
-  char* end = digits + sizeof digits;
   char* start = end;
   do {
     *--start = static_cast<char>('0' + magnitude % 10u);
     magnitude /= 10u;
   } while (magnitude != 0);
   if (value < 0) *--start = '-';
-  text.assign(start, end);
+  return start;
+}
+
+}  // namespace
+
+void integerToText(int64_t value, std::string& text) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  text.assign(writeDecimal(value, end), end);
+}
+
+void integerToText(int64_t value, Text& text) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  text.assign(writeDecimal(value, end), end);
 }
 
 std::string integerToText(int64_t value) {
@@ -53,8 +69,8 @@ bool isCSpace(char c) {
 
 }  // namespace
 
-int32_t cDecimalToInt32(const std::string& text) {
-  const char* cursor = text.c_str();
+int32_t cDecimalToInt32(const char* text) {
+  const char* cursor = text;
   while (isCSpace(*cursor)) ++cursor;
   bool negative = false;
   if (*cursor == '+' || *cursor == '-') {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/values/value_memory.h"
+
 namespace KIV {
 
 // Every text has a number: value = value * 10 + (c - '0') for every byte
@@ -14,11 +16,21 @@ int64_t textToInteger(const char* text);
 inline int64_t textToInteger(const std::string& text) {
   return textToInteger(text.c_str());
 }
+inline int64_t textToInteger(const Text& text) {
+  return textToInteger(text.c_str());
+}
 void integerToText(int64_t value, std::string& text);
+void integerToText(int64_t value, Text& text);
 std::string integerToText(int64_t value);
 
 // Like the C library's atoi: leading white space, optional sign, digits up to
 // the first other byte; 0 without digits. Saturates outside the 32-bit range.
-int32_t cDecimalToInt32(const std::string& text);
+int32_t cDecimalToInt32(const char* text);
+inline int32_t cDecimalToInt32(const std::string& text) {
+  return cDecimalToInt32(text.c_str());
+}
+inline int32_t cDecimalToInt32(const Text& text) {
+  return cDecimalToInt32(text.c_str());
+}
 
 }  // namespace KIV

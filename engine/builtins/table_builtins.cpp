@@ -100,7 +100,7 @@ char lowerAscii(char c) {
 bool mapCase(std::ostream& out, Object& parameters, char (*map)(char)) {
   const ObjectArray& list = parameters.array();
   if (list.empty() || !isScalar(list[0])) return true;
-  std::string text = list[0]->scalar();
+  std::string text(list[0]->scalar());
   std::transform(text.begin(), text.end(), text.begin(), map);
   out << text;
   return list.size() > 1;
@@ -141,7 +141,7 @@ enum class PadSide { Left, Right };
 bool pad(std::ostream& out, Object& parameters, PadSide side) {
   const ObjectArray& list = parameters.array();
   if (list.size() != 2 || !isScalar(list[0]) || !isScalar(list[1])) return true;
-  const std::string& text = list[0]->scalar();
+  const Text& text = list[0]->scalar();
   const int32_t width = cDecimalToInt32(list[1]->scalar());
   // Narrow or negative widths leave the text as it is; it is never cut.
   const std::size_t missing = (width > 0 && static_cast<std::size_t>(width) > text.size())
@@ -163,7 +163,7 @@ bool rpadFunction(std::ostream& out, Object& parameters) {
 bool repeatFunction(std::ostream& out, Object& parameters) {
   const ObjectArray& list = parameters.array();
   if (list.size() != 2 || !isScalar(list[0]) || !isScalar(list[1])) return true;
-  const std::string& text = list[0]->scalar();
+  const Text& text = list[0]->scalar();
   const int32_t count = cDecimalToInt32(list[1]->scalar());
   if (count <= 0 || text.empty()) return false;
   // The output is streamed in blocks of whole copies of the text, so a count

@@ -206,7 +206,7 @@ Object::Payload Object::emptyPayload(ObjectKind kind) {
     case ObjectKind::None:
       return std::monostate{};
     case ObjectKind::Scalar:
-      return std::string();
+      return Text();
     case ObjectKind::Array:
       return ObjectArray();
     case ObjectKind::Hash:
@@ -226,7 +226,10 @@ void Object::replacePayload(ObjectKind kind, Payload&& payload) noexcept {
 
 Object::Object(ObjectKind kind) : kind_(kind), payload_(emptyPayload(kind)) {}
 
-Object::Object(const std::string& text) : kind_(ObjectKind::Scalar), payload_(text) {}
+Object::Object(const std::string& text)
+    : kind_(ObjectKind::Scalar), payload_(std::in_place_type<Text>, text.data(), text.size()) {}
+
+Object::Object(const Text& text) : kind_(ObjectKind::Scalar), payload_(text) {}
 
 Object::Object(const char* text) : Object(std::string(text)) {}
 
@@ -264,9 +267,18 @@ Object& Object::operator=(Object&& other) noexcept {
 
 Object& Object::operator=(const std::string& text) {
   if (kind_ == ObjectKind::Scalar) {
-    std::get<std::string>(payload_) = text;
+    std::get<Text>(payload_).assign(text.data(), text.size());
   } else {
-    replacePayload(ObjectKind::Scalar, Payload(std::in_place_type<std::string>, text));
+    replacePayload(ObjectKind::Scalar, Payload(std::in_place_type<Text>, text.data(), text.size()));
+  }
+  return *this;
+}
+
+Object& Object::operator=(const Text& text) {
+  if (kind_ == ObjectKind::Scalar) {
+    std::get<Text>(payload_) = text;
+  } else {
+    replacePayload(ObjectKind::Scalar, Payload(std::in_place_type<Text>, text));
   }
   return *this;
 }
@@ -296,14 +308,14 @@ void Object::clear() {
   replacePayload(ObjectKind::None, std::monostate{});
 }
 
-std::string& Object::scalar() {
+Text& Object::scalar() {
   if (kind_ != ObjectKind::Scalar) throw kivexception("Object is not a scalar");
-  return std::get<std::string>(payload_);
+  return std::get<Text>(payload_);
 }
 
-const std::string& Object::scalar() const {
+const Text& Object::scalar() const {
   if (kind_ != ObjectKind::Scalar) throw kivexception("Object is not a scalar");
-  return std::get<std::string>(payload_);
+  return std::get<Text>(payload_);
 }
 
 ObjectArray& Object::array() {

@@ -83,6 +83,7 @@ class Object {
   Object() = default;
   explicit Object(ObjectKind kind);
   Object(const std::string& text);  // NOLINT: a text is a scalar
+  Object(const Text& text);         // NOLINT
   Object(const char* text);         // NOLINT
   explicit Object(const Token& token);
   Object(const Object& other);  // one-level copy
@@ -90,6 +91,7 @@ class Object {
   Object& operator=(const Object& other);  // one-level copy, in place
   Object& operator=(Object&& other) noexcept;
   Object& operator=(const std::string& text);
+  Object& operator=(const Text& text);
   Object& operator=(const char* text);  // without it, obj = "x" would be ambiguous
   Object& operator=(const Token& token);
   ~Object();
@@ -99,8 +101,8 @@ class Object {
   void clear();
 
   // Typed access; the wrong kind raises kivexception.
-  std::string& scalar();
-  const std::string& scalar() const;
+  Text& scalar();
+  const Text& scalar() const;
   ObjectArray& array();
   const ObjectArray& array() const;
   ObjectHash& hash();
@@ -113,7 +115,7 @@ class Object {
  private:
   // The alternatives are listed in ObjectKind order, so the index of the held
   // alternative always equals the code of kind_.
-  using Payload = std::variant<std::monostate, std::string, ObjectArray, ObjectHash, Token>;
+  using Payload = std::variant<std::monostate, Text, ObjectArray, ObjectHash, Token>;
   static_assert(std::variant_size_v<Payload> == 5, "one payload alternative per ObjectKind");
 
   // The empty payload of `kind`; an invalid code raises "Invalid object type".

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/memory/slot_pool.h"
 
@@ -82,5 +83,8 @@ struct ValueAllocator {
   friend bool operator==(const ValueAllocator&, const ValueAllocator&) { return true; }
   friend bool operator!=(const ValueAllocator&, const ValueAllocator&) { return false; }
 };
+
+// The text of a scalar value: a std::string in all but where it lives.
+using Text = std::basic_string<char, std::char_traits<char>, ValueAllocator<char>>;
 
 }  // namespace KIV
