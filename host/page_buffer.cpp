@@ -16,8 +16,24 @@ constexpr std::size_t kLargestBlock = std::size_t{16} << 20;
 
 }  // namespace
 
+namespace {
+
+// Blocks of whole huge pages are aligned to them, so that every page of the
+// block can be one.
+bool isHugeBlock(std::size_t capacity) {
+  return capacity >= kHugePageSize;
+}
+
+}  // namespace
+
 PageBuffer::~PageBuffer() {
-  for (const Block& block : blocks_) ::operator delete(block.data);
+  for (const Block& block : blocks_) {
+    if (isHugeBlock(block.capacity)) {
+      ::operator delete(block.data, std::align_val_t(kHugePageSize));
+    } else {
+      ::operator delete(block.data);
+    }
+  }
 }
 
 std::size_t PageBuffer::size() const {
@@ -30,11 +46,12 @@ bool PageBuffer::addBlock() noexcept {
   char* data = nullptr;
   try {
     blocks_.reserve(blocks_.size() + 1);
-    data = static_cast<char*>(::operator new(capacity));
+    data = isHugeBlock(capacity) ? static_cast<char*>(::operator new(capacity, std::align_val_t(kHugePageSize)))
+                                 : static_cast<char*>(::operator new(capacity));
   } catch (...) {
     return false;
   }
-  if (capacity >= 2 * kHugePageSize) adviseHugePages(data, capacity);
+  if (isHugeBlock(capacity)) adviseHugePages(data, capacity);
   sealed_ += static_cast<std::size_t>(pptr() - pbase());
   blocks_.push_back({data, capacity});
   setp(data, data + capacity);

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <new>
 
-#include "engine/memory/huge_pages.h"
 
 namespace KIV {
 
 namespace {
 
-// A large render soon gets blocks of several huge pages.
-constexpr std::size_t kLargestBlockBytes = std::size_t{8} << 20;
+// Blocks stay well below the arena's chunks, so a chunk is shared by the
+// blocks of many slot sizes.
+constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
 
 std::size_t roundedSlotSize(std::size_t size) {
   constexpr std::size_t alignment = alignof(std::max_align_t);
@@ -22,20 +22,15 @@ std::size_t roundedSlotSize(std::size_t size) {
 
 }  // namespace
 
-SlotPool::SlotPool(std::size_t slotSize, std::size_t firstBlockBytes)
-    : slotSize_(roundedSlotSize(slotSize)), firstBlockBytes_(std::max(firstBlockBytes, slotSize_)) {}
-
-SlotPool::~SlotPool() {
-  for (const Block& block : blocks_) ::operator delete(block.data);
-}
+SlotPool::SlotPool(std::size_t slotSize, Arena& arena, std::size_t firstBlockBytes)
+    : slotSize_(roundedSlotSize(slotSize)), firstBlockBytes_(std::max(firstBlockBytes, slotSize_)), arena_(&arena) {}
 
 void SlotPool::addBlock() {
   const std::size_t bytes =
       blocks_.empty() ? firstBlockBytes_
                       : std::min(blocks_.back().slots * slotSize_ * 2, kLargestBlockBytes);
   blocks_.reserve(blocks_.size() + 1);
-  char* data = static_cast<char*>(::operator new(bytes));
-  if (bytes >= 2 * kHugePageSize) adviseHugePages(data, bytes);
+  char* data = static_cast<char*>(arena_->allocate(bytes));
   blocks_.push_back({data, bytes / slotSize_});
   nextFree_ = 0;
 }

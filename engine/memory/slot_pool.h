@@ -1,7 +1,8 @@
 // SlotPool: memory for many objects of one size, taken from large blocks.
 //
 // Slots are handed out from the end of the newest block, or from a list of
-// returned slots; blocks are only given back when the pool goes. Compared
+// returned slots. Blocks are cut from an arena, which gives them back when it
+// goes; the arena must outlive the pool. Compared
 // with one allocation per object this saves the allocator's per-object header
 // and bookkeeping, keeps objects made together close together, and lets the
 // large blocks be backed by huge pages.
@@ -9,6 +10,8 @@
 
 #include <cstddef>
 #include <vector>
+
+#include "engine/memory/arena.h"
 
 namespace KIV {
 
@@ -18,8 +21,7 @@ class SlotPool {
   // alignment; a slot is never smaller than two pointers.
   // The first block holds `firstBlockBytes`; each further one twice its
   // predecessor, up to a limit.
-  explicit SlotPool(std::size_t slotSize, std::size_t firstBlockBytes = std::size_t{64} << 10);
-  ~SlotPool();
+  SlotPool(std::size_t slotSize, Arena& arena, std::size_t firstBlockBytes = std::size_t{64} << 10);
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
 
@@ -51,6 +53,7 @@ class SlotPool {
 
   std::size_t slotSize_;
   std::size_t firstBlockBytes_;
+  Arena* arena_;
   std::vector<Block> blocks_;
   std::size_t nextFree_ = 0;  // next untouched slot of the newest block
   void* freeList_ = nullptr;

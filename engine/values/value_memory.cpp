@@ -17,7 +17,7 @@ constexpr std::size_t kFirstClassBlock = std::size_t{4} << 10;
 }  // namespace
 
 ValuePool::ValuePool(std::size_t recordSize, ValuePool* enclosing)
-    : records_(recordSize), enclosing_(enclosing) {}
+    : records_(recordSize, arena_), enclosing_(enclosing) {}
 
 ValuePool::~ValuePool() = default;
 
@@ -36,7 +36,7 @@ void ValuePool::close() noexcept {
 
 SlotPool& ValuePool::sizeClass(std::size_t index) {
   std::unique_ptr<SlotPool>& pool = classes_[index];
-  if (!pool) pool = std::make_unique<SlotPool>((index + 1) * kClassWidth, kFirstClassBlock);
+  if (!pool) pool = std::make_unique<SlotPool>((index + 1) * kClassWidth, arena_, kFirstClassBlock);
   return *pool;
 }
 

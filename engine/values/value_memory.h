@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "engine/memory/arena.h"
 #include "engine/memory/slot_pool.h"
 
 namespace KIV {
@@ -57,6 +58,7 @@ class ValuePool {
   static constexpr std::size_t kClassCount = kLargestPooled / kClassWidth;
   SlotPool& sizeClass(std::size_t index);
 
+  Arena arena_;  // first: the slot pools cut their blocks from it
   SlotPool records_;
   std::array<std::unique_ptr<SlotPool>, kClassCount> classes_;
   ValuePool* enclosing_;
