@@ -159,6 +159,7 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
 
   auto body = std::make_unique<ParserState>(buffer, *this);
   body->lexer.setLine(macro->bodyLine);
+  body->lexer.useCache(macro->tokens);
   body->runBlock(out);
   if (!body->nestingRefusal.empty()) recordNestingError(body->nestingRefusal);
 }

@@ -28,6 +28,8 @@ struct Macro {
   std::vector<std::string> parameters;
   int32_t bodyLine = 0;
   std::string body;
+  // Shared by the lexers of every call, so the body is read once for all.
+  std::shared_ptr<TokenCache> tokens = std::make_shared<TokenCache>();
 };
 
 // Both tables are searched by string_view (std::less<>): a call looks up the

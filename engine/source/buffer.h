@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace KIV {
 
@@ -45,6 +46,13 @@ class Buffer {
   // the offset is at or beyond the end of the source.
   bool seek(uint32_t target);
   uint32_t offset() const { return position_; }
+  // The bytes held from the current position on (the file form may hold
+  // more once these are taken), and a step over `count` of them, as that many
+  // calls of get would take: the fast path for runs of plain bytes.
+  std::string_view held() const {
+    return exhausted_ ? std::string_view() : std::string_view(bytes_ + position_, size_ - position_);
+  }
+  void skip(uint32_t count);
   // Exact end-of-input test: false once the last byte has been taken.
   bool hasMore() const { return !exhausted_; }
 
@@ -74,6 +82,12 @@ inline char Buffer::get() {
   const char byte = bytes_[position_];
   if (++position_ == size_) readChunk();
   return byte;
+}
+
+inline void Buffer::skip(uint32_t count) {
+  if (count == 0) return;
+  position_ += count;
+  if (position_ == size_) readChunk();
 }
 
 inline bool Buffer::unget() {

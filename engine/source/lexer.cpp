@@ -121,13 +121,71 @@ bool Lexer::readFirstLine(Token& token) {
     if (c == '\n') {
       std::string lineEnd;
       takeLineEnd(c, lineEnd);
-      column_ = 1;
+      restartColumn();
       return true;
     }
   }
 }
 
 Token Lexer::getToken() {
+  return cachedToken(false);
+}
+
+Token Lexer::getArgToken() {
+  return cachedToken(true);
+}
+
+uint8_t Lexer::readerState(bool argumentMode) const {
+  return static_cast<uint8_t>((argumentMode ? 1 : 0) | (ignoreIndent_ ? 2 : 0) | (ignoreBlankLine_ ? 4 : 0) |
+                              (column_ == 1 ? 8 : 0) | (line_ == 1 && column_ == 1 ? 16 : 0));
+}
+
+// A token read again is taken from the cache when there is one. A token is
+// kept only when replaying it is exact: it was read before (it starts below
+// the high-water mark), input remains after it (so the reader can be set to
+// its end), and it begins where the reader stood (a whitespace run followed
+// by a comment reads as the comment, which begins further on).
+Token Lexer::cachedToken(bool argumentMode) {
+  const uint32_t start = buffer_->offset();
+  const uint8_t state = readerState(argumentMode);
+  const bool readBefore = cache_ && start < cache_->highWater;
+  if (readBefore) {
+    if (const TokenCache::Entry* entry = cache_->find(TokenCache::key(start, state))) {
+      Token token = entry->token;
+      token.line = line_;
+      token.column = column_;
+      buffer_->seek(entry->endOffset);
+      line_ = wrapAdd(line_, entry->lineStep);
+      if (entry->columnRestarted) {
+        column_ = entry->column;
+        ++columnRestarts_;
+      } else {
+        column_ = wrapAdd(column_, static_cast<uint32_t>(entry->column));
+      }
+      ignoreIndent_ = entry->ignoreIndent;
+      ignoreBlankLine_ = entry->ignoreBlankLine;
+      return token;
+    }
+  }
+  const int32_t startLine = line_;
+  const int32_t startColumn = column_;
+  const uint32_t startRestarts = columnRestarts_;
+  Token token = argumentMode ? lexArgToken() : lexTemplateToken();
+  if (!cache_) return token;
+  const uint32_t end = buffer_->offset();
+  if (readBefore && end > start && buffer_->hasMore() && token.type != TokenType::Eof &&
+      token.line == startLine && token.column == startColumn) {
+    const bool restarted = columnRestarts_ != startRestarts;
+    cache_->insert(TokenCache::key(start, state),
+                   {token, end, static_cast<uint32_t>(line_) - static_cast<uint32_t>(startLine),
+                    restarted ? column_ : static_cast<int32_t>(static_cast<uint32_t>(column_) - static_cast<uint32_t>(startColumn)),
+                    restarted, ignoreIndent_, ignoreBlankLine_});
+  }
+  if (end > cache_->highWater) cache_->highWater = end;
+  return token;
+}
+
+Token Lexer::lexTemplateToken() {
   Token token = startToken();
   const bool atSourceStart = line_ == 1 && column_ == 1;
   const int c = read();
@@ -143,7 +201,7 @@ Token Lexer::getToken() {
   return token;
 }
 
-Token Lexer::getArgToken() {
+Token Lexer::lexArgToken() {
   Token token = startToken();
   const bool atSourceStart = line_ == 1 && column_ == 1;
   const int c = read();
@@ -162,6 +220,21 @@ void Lexer::readText(int c, Token& token) {
   token.type = TokenType::Text;
   std::string& text = token.text;
   text.push_back(static_cast<char>(c));
+  // Whole runs of plain bytes are taken at once, as read() would take them
+  // one by one; the byte that ends the run is then read as usual.
+  for (;;) {
+    const std::string_view held = buffer_->held();
+    std::size_t run = 0;
+    while (run < held.size() && held[run] != 0 && !is(static_cast<unsigned char>(held[run]), TemplateSpecial)) ++run;
+    if (run > 0) {
+      text.append(held.data(), run);
+      column_ = wrapAdd(column_, static_cast<uint32_t>(run));
+      buffer_->skip(static_cast<uint32_t>(run));
+      if (run < held.size()) break;
+      continue;
+    }
+    break;
+  }
   for (;;) {
     c = read();
     if (c <= 0) return;
@@ -310,7 +383,7 @@ void Lexer::readWhitespaceRun(int c, Token& token) {
 void Lexer::readNewline(int c, Token& token) {
   token.type = TokenType::Whitespace;
   takeLineEnd(c, token.text);
-  column_ = 1;
+  restartColumn();
   // A line end in column 1 ends a line without characters.
   if (ignoreBlankLine_ && token.column == 1) token.text.clear();
 }
@@ -323,7 +396,7 @@ void Lexer::readEscape(Token& token) {
   if (isLineEnd(c)) {
     token.type = TokenType::JoinLine;
     takeLineEnd(c, token.text);
-    column_ = 1;
+    restartColumn();
     return;
   }
   token.type = TokenType::Escape;
@@ -341,7 +414,7 @@ void Lexer::readBrace(int c, Token& token) {
   while (is(next = read(), Blank)) text.push_back(static_cast<char>(next));
   if (isLineEnd(next)) {
     takeLineEnd(next, text);
-    column_ = 1;
+    restartColumn();
     return;
   }
   if (next != '@') {
@@ -359,7 +432,7 @@ void Lexer::readBrace(int c, Token& token) {
   const int stop = readCommentBody(text);
   if (isLineEnd(stop)) {
     takeLineEnd(stop, text);
-    column_ = 1;
+    restartColumn();
   }
 }
 
@@ -404,7 +477,7 @@ void Lexer::readComment(Token& token) {
   if (isLineEnd(stop)) {
     if (token.column == 1) {
       takeLineEnd(stop, token.text);
-      column_ = 1;
+      restartColumn();
     } else {
       unread();
     }

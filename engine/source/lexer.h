@@ -15,11 +15,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/source/buffer.h"
 #include "engine/source/token.h"
+#include "engine/source/token_cache.h"
 
 namespace KIV {
 
@@ -45,6 +47,9 @@ class Lexer {
   int32_t column() const { return column_; }
   void setColumn(int32_t column) { column_ = column; }
   bool ignoreIndent() const { return ignoreIndent_; }
+  // Remembers tokens read more than once in `cache`, which may be shared by
+  // every lexer over the same bytes (the calls of one macro).
+  void useCache(std::shared_ptr<TokenCache> cache) { cache_ = std::move(cache); }
   bool ignoreBlankLine() const { return ignoreBlankLine_; }
 
  private:
@@ -75,6 +80,15 @@ class Lexer {
     if (c > 0) unread();
   }
 
+  Token cachedToken(bool argumentMode);
+  uint8_t readerState(bool argumentMode) const;
+  Token lexTemplateToken();
+  Token lexArgToken();
+  void restartColumn() {
+    column_ = 1;
+    ++columnRestarts_;
+  }
+
   // The token readers fill in a token that startToken began; `c` is the
   // token's first byte, already read.
   Token startToken() const;
@@ -103,6 +117,8 @@ class Lexer {
   bool ignoreIndent_ = false;
   bool ignoreBlankLine_ = false;
   std::vector<NameFrame> nameFrames_;  // scratch of readName, kept to reuse its storage
+  uint32_t columnRestarts_ = 0;        // line ends that set the column back to 1
+  std::shared_ptr<TokenCache> cache_;
 };
 
 }  // namespace KIV

@@ -26,22 +26,6 @@ bool isValidKind(ObjectKind kind) {
 // ---------------------------------------------------------------------------
 // ObjectRef
 
-// Records whose count reached zero wait in a queue to be destroyed (see
-// release); `nextDead` links them. A record made while a ValueScope is open
-// lives in that scope's pool, which `pool` names.
-struct ObjectRef::SharedRecord {
-  explicit SharedRecord(Object&& value, ValuePool* owner) : object(std::move(value)), pool(owner) {}
-  SharedRecord(const SharedRecord&) = delete;
-  SharedRecord& operator=(const SharedRecord&) = delete;
-
-  // First, so that a pool walk can read it from the start of a slot: free
-  // slots hold 0 there.
-  int32_t count = 1;
-  Object object;
-  SharedRecord* nextDead = nullptr;
-  ValuePool* pool;
-};
-
 namespace {
 
 int32_t slotCount(const void* slot) {
@@ -112,12 +96,10 @@ ValueScope::~ValueScope() {
 // the queue; the outermost release drains it in a loop, so the depth of the C++
 // stack stays constant however deep the Object tree is. The queue is linked
 // through the records themselves, so queueing never allocates and cannot fail.
-void ObjectRef::release(SharedRecord* record) noexcept {
+void ObjectRef::releaseLast(SharedRecord* record) noexcept {
   thread_local SharedRecord* queueHead = nullptr;
   thread_local SharedRecord* queueTail = nullptr;
   thread_local bool draining = false;
-
-  if (record == nullptr || --record->count > 0) return;
 
   if (queueTail == nullptr) {
     queueHead = record;
@@ -145,13 +127,6 @@ ObjectRef::ObjectRef(Object* adopted) {
   record_ = createRecord(std::move(*owned));
 }
 
-ObjectRef::ObjectRef(const ObjectRef& other) : record_(other.record_) {
-  if (record_ != nullptr) ++record_->count;
-}
-
-ObjectRef::ObjectRef(ObjectRef&& other) noexcept : record_(other.record_) {
-  other.record_ = nullptr;
-}
 
 // Both assignments store the new record before releasing the old one: the
 // release may destroy the Object that holds this very handle (or `other`).
@@ -174,9 +149,6 @@ ObjectRef& ObjectRef::operator=(ObjectRef&& other) noexcept {
   return *this;
 }
 
-ObjectRef::~ObjectRef() {
-  release(record_);
-}
 
 ObjectRef ObjectRef::make(Object value) {
   ObjectRef handle;
@@ -184,13 +156,6 @@ ObjectRef ObjectRef::make(Object value) {
   return handle;
 }
 
-Object* ObjectRef::get() const {
-  return record_ == nullptr ? nullptr : &record_->object;
-}
-
-int32_t ObjectRef::useCount() const {
-  return record_ == nullptr ? 0 : record_->count;
-}
 
 void ObjectRef::reset() {
   SharedRecord* previous = record_;

@@ -16,6 +16,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -49,10 +50,10 @@ class ObjectRef {
   // Takes ownership of a newly created Object (allocated with new).
   explicit ObjectRef(Object* adopted);
   ObjectRef(const ObjectRef& other);
-  ObjectRef(ObjectRef&& other) noexcept;
+  ObjectRef(ObjectRef&& other) noexcept : record_(other.record_) { other.record_ = nullptr; }
   ObjectRef& operator=(const ObjectRef& other);
   ObjectRef& operator=(ObjectRef&& other) noexcept;
-  ~ObjectRef();
+  ~ObjectRef() { release(record_); }
 
   // A handle to a new Object holding `value` (moved in).
   static ObjectRef make(Object value);
@@ -66,7 +67,7 @@ class ObjectRef {
   void reset();
 
  public:
-  struct SharedRecord;  // defined in object.cpp
+  struct SharedRecord;  // defined below Object
 
  private:
   friend class ValueScope;
@@ -75,6 +76,7 @@ class ObjectRef {
   // Drops one count of `record`; at zero its Object is destroyed, without
   // recursing into the Objects its payload holds (see object.cpp).
   static void release(SharedRecord* record) noexcept;
+  static void releaseLast(SharedRecord* record) noexcept;
   SharedRecord* record_ = nullptr;
 };
 
@@ -128,6 +130,40 @@ class Object {
   ObjectKind kind_ = ObjectKind::None;
   Payload payload_;
 };
+
+// Records whose count reached zero wait in a queue to be destroyed (see
+// release); `nextDead` links them. A record made while a ValueScope is open
+// lives in that scope's pool, which `pool` names.
+struct ObjectRef::SharedRecord {
+  explicit SharedRecord(Object&& value, ValuePool* owner) : object(std::move(value)), pool(owner) {}
+  SharedRecord(const SharedRecord&) = delete;
+  SharedRecord& operator=(const SharedRecord&) = delete;
+
+  // First, so that a pool walk can read it from the start of a slot: free
+  // slots hold 0 there.
+  int32_t count = 1;
+  Object object;
+  SharedRecord* nextDead = nullptr;
+  ValuePool* pool;
+};
+
+// Handles are copied and dropped everywhere in the interpreter: the counting
+// is inline, only the last release goes out of line.
+inline ObjectRef::ObjectRef(const ObjectRef& other) : record_(other.record_) {
+  if (record_ != nullptr) ++record_->count;
+}
+
+inline void ObjectRef::release(SharedRecord* record) noexcept {
+  if (record != nullptr && --record->count == 0) releaseLast(record);
+}
+
+inline Object* ObjectRef::get() const {
+  return record_ == nullptr ? nullptr : &record_->object;
+}
+
+inline int32_t ObjectRef::useCount() const {
+  return record_ == nullptr ? 0 : record_->count;
+}
 
 // Reclaims, when it ends, every value created during its life that is still
 // alive. Values can hold themselves (a hash assigned to its own member holds a
