@@ -104,12 +104,28 @@ bool progressFunction(std::ostream&, Object& parameters) {
   return false;
 }
 
+// The bytes that are written as something else: the four markup characters,
+// and with `numericHigh` every byte from 0x80 up.
+struct EscapeTable {
+  bool markup[256] = {};
+  bool withHigh[256] = {};
+  constexpr EscapeTable() {
+    for (const unsigned char c : {'"', '&', '<', '>'}) markup[c] = withHigh[c] = true;
+    for (int c = 0x80; c < 256; ++c) withHigh[c] = true;
+  }
+};
+constexpr EscapeTable kEscapes;
+
 // Writes `text` with the four markup characters as entities and, when
 // `numericHigh`, every byte from 0x80 up as a decimal character reference.
 // Unchanged runs are written in one piece.
 void writeEscaped(std::ostream& out, std::string_view text, bool numericHigh) {
+  const bool* const special = numericHigh ? kEscapes.withHigh : kEscapes.markup;
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Runs of plain bytes are passed over with one test each.
+    while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == text.size()) break;
     const unsigned char byte = static_cast<unsigned char>(text[i]);
     const char* entity;
     std::size_t length;

@@ -150,7 +150,7 @@ Token Lexer::cachedToken(bool argumentMode) {
   const uint8_t state = readerState(argumentMode);
   const bool readBefore = cache_ && start < cache_->highWater;
   if (readBefore) {
-    if (const TokenCache::Entry* entry = cache_->find(TokenCache::key(start, state))) {
+    if (const TokenCache::Entry* entry = cache_->find(start, state)) {
       Token token = entry->token;
       token.line = line_;
       token.column = column_;
@@ -176,10 +176,10 @@ Token Lexer::cachedToken(bool argumentMode) {
   if (readBefore && end > start && buffer_->hasMore() && token.type != TokenType::Eof &&
       token.line == startLine && token.column == startColumn) {
     const bool restarted = columnRestarts_ != startRestarts;
-    cache_->insert(TokenCache::key(start, state),
+    cache_->insert(start, state,
                    {token, end, static_cast<uint32_t>(line_) - static_cast<uint32_t>(startLine),
                     restarted ? column_ : static_cast<int32_t>(static_cast<uint32_t>(column_) - static_cast<uint32_t>(startColumn)),
-                    restarted, ignoreIndent_, ignoreBlankLine_});
+                    restarted, ignoreIndent_, ignoreBlankLine_, 0, 0});
   }
   if (end > cache_->highWater) cache_->highWater = end;
   return token;

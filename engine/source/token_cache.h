@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/source/token.h"
 
@@ -29,18 +29,27 @@ class TokenCache {
     bool columnRestarted;
     bool ignoreIndent;
     bool ignoreBlankLine;
+    uint8_t state = 0;     // the key's reader state
+    uint32_t next = 0;     // 1 + the next entry at the same offset; 0: none
   };
 
-  static uint64_t key(uint32_t offset, uint8_t state) { return (uint64_t{offset} << 8) | state; }
-
-  const Entry* find(uint64_t key) const {
-    const auto found = entries_.find(key);
-    return found == entries_.end() ? nullptr : &found->second;
+  const Entry* find(uint32_t offset, uint8_t state) const {
+    if (offset >= firstAt_.size()) return nullptr;
+    for (uint32_t index = firstAt_[offset]; index != 0; index = entries_[index - 1].next) {
+      const Entry& entry = entries_[index - 1];
+      if (entry.state == state) return &entry;
+    }
+    return nullptr;
   }
-  // Entries beyond the cap are not kept: a huge source read twice is read
+  // Entries beyond the caps are not kept: a huge source read twice is read
   // twice rather than held twice.
-  void insert(uint64_t key, Entry&& entry) {
-    if (entries_.size() < kMaxEntries) entries_.emplace(key, std::move(entry));
+  void insert(uint32_t offset, uint8_t state, Entry&& entry) {
+    if (entries_.size() >= kMaxEntries || offset >= kMaxOffset) return;
+    if (offset >= firstAt_.size()) firstAt_.resize(static_cast<std::size_t>(offset) + 1, 0);
+    entry.state = state;
+    entry.next = firstAt_[offset];
+    entries_.push_back(std::move(entry));
+    firstAt_[offset] = static_cast<uint32_t>(entries_.size());
   }
 
   // The furthest offset any reading through this cache has reached: a token
@@ -49,7 +58,11 @@ class TokenCache {
 
  private:
   static constexpr std::size_t kMaxEntries = 100000;
-  std::unordered_map<uint64_t, Entry> entries_;
+  static constexpr uint32_t kMaxOffset = uint32_t{1} << 22;  // the index stays under 16 MiB
+  // Offsets index the entries directly: a source read more than once is a
+  // template or a macro body, small beside the memory of a render.
+  std::vector<uint32_t> firstAt_;  // 1 + the newest entry at each offset; 0: none
+  std::vector<Entry> entries_;
 };
 
 }  // namespace KIV
