@@ -14,8 +14,9 @@ namespace {
 // blocks of many slot sizes.
 constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
 
+// Slots hold objects aligned for pointers at most (values, container nodes).
 std::size_t roundedSlotSize(std::size_t size) {
-  constexpr std::size_t alignment = alignof(std::max_align_t);
+  constexpr std::size_t alignment = alignof(void*);
   size = std::max(size, 2 * sizeof(void*));
   return (size + alignment - 1) / alignment * alignment;
 }

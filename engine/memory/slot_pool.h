@@ -17,8 +17,9 @@ namespace KIV {
 
 class SlotPool {
  public:
-  // `slotSize` is rounded up to a multiple of the strictest fundamental
-  // alignment; a slot is never smaller than two pointers.
+  // `slotSize` is rounded up to a multiple of a pointer's size and alignment,
+  // which is all a slot is aligned for; a slot is never smaller than two
+  // pointers.
   // The first block holds `firstBlockBytes`; each further one twice its
   // predecessor, up to a limit.
   SlotPool(std::size_t slotSize, Arena& arena, std::size_t firstBlockBytes = std::size_t{64} << 10);

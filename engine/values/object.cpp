@@ -28,6 +28,8 @@ bool isValidKind(ObjectKind kind) {
 
 namespace {
 
+static_assert(alignof(ObjectRef::SharedRecord) <= alignof(void*), "pool slots are aligned for pointers only");
+
 int32_t slotCount(const void* slot) {
   int32_t count;
   std::memcpy(&count, slot, sizeof count);
@@ -77,7 +79,7 @@ ValueScope::~ValueScope() {
   using Record = ObjectRef::SharedRecord;
   SlotPool& slots = pool_->records();
   slots.forEachSlot([](void* slot) {
-    if (slotCount(slot) > 0) ++static_cast<Record*>(slot)->count;
+    if (slotCount(slot) > 0) ++static_cast<Record*>(slot)->link.count;
   });
   slots.forEachSlot([](void* slot) {
     if (slotCount(slot) > 0) static_cast<Record*>(slot)->object.clear();
@@ -101,10 +103,12 @@ void ObjectRef::releaseLast(SharedRecord* record) noexcept {
   thread_local SharedRecord* queueTail = nullptr;
   thread_local bool draining = false;
 
+  record->link.nextDead = nullptr;  // the count, 0 now, gives way to the link
+
   if (queueTail == nullptr) {
     queueHead = record;
   } else {
-    queueTail->nextDead = record;
+    queueTail->link.nextDead = record;
   }
   queueTail = record;
   if (draining) return;
@@ -112,7 +116,7 @@ void ObjectRef::releaseLast(SharedRecord* record) noexcept {
   draining = true;
   while (queueHead != nullptr) {
     SharedRecord* dead = queueHead;
-    queueHead = dead->nextDead;
+    queueHead = dead->link.nextDead;
     if (queueHead == nullptr) queueTail = nullptr;
     destroyRecord(dead);
   }
@@ -133,7 +137,7 @@ ObjectRef::ObjectRef(Object* adopted) {
 ObjectRef& ObjectRef::operator=(const ObjectRef& other) {
   if (record_ == other.record_) return *this;
   SharedRecord* incoming = other.record_;
-  if (incoming != nullptr) ++incoming->count;
+  if (incoming != nullptr) ++incoming->link.count;
   SharedRecord* previous = record_;
   record_ = incoming;
   release(previous);
@@ -182,39 +186,37 @@ Object::Payload Object::emptyPayload(ObjectKind kind) {
   throwInvalidKind();
 }
 
-void Object::replacePayload(ObjectKind kind, Payload&& payload) noexcept {
+void Object::replacePayload(Payload&& payload) noexcept {
   Payload previous(std::move(payload_));
   payload_ = std::move(payload);
-  kind_ = kind;
   // `previous` is destroyed here, after this Object is whole again.
 }
 
-Object::Object(ObjectKind kind) : kind_(kind), payload_(emptyPayload(kind)) {}
+Object::Object(ObjectKind kind) : payload_(emptyPayload(kind)) {}
 
 Object::Object(const std::string& text)
-    : kind_(ObjectKind::Scalar), payload_(std::in_place_type<Text>, text.data(), text.size()) {}
+    : payload_(std::in_place_type<Text>, text.data(), text.size()) {}
 
-Object::Object(const Text& text) : kind_(ObjectKind::Scalar), payload_(text) {}
+Object::Object(const Text& text) : payload_(text) {}
 
 Object::Object(const char* text) : Object(std::string(text)) {}
 
-Object::Object(const Token& token) : kind_(ObjectKind::Token), payload_(token) {}
+Object::Object(const Token& token) : payload_(token) {}
 
 // The variant copies one level: containers of handles copy the handles, which
 // share their Objects.
-Object::Object(const Object& other) : kind_(other.kind_), payload_(other.payload_) {
-  if (!isValidKind(kind_)) throwInvalidKind();
+Object::Object(const Object& other) : payload_(other.payload_) {
+  if (!isValidKind(kind())) throwInvalidKind();
 }
 
-Object::Object(Object&& other) noexcept : kind_(other.kind_), payload_(std::move(other.payload_)) {
+Object::Object(Object&& other) noexcept : payload_(std::move(other.payload_)) {
   other.payload_ = std::monostate{};
-  other.kind_ = ObjectKind::None;
 }
 
 Object& Object::operator=(const Object& other) {
   if (this == &other) return *this;
-  if (!isValidKind(other.kind_)) throwInvalidKind();
-  replacePayload(other.kind_, Payload(other.payload_));
+  if (!isValidKind(other.kind())) throwInvalidKind();
+  replacePayload(Payload(other.payload_));
   return *this;
 }
 
@@ -222,28 +224,26 @@ Object& Object::operator=(Object&& other) noexcept {
   if (this == &other) return *this;
   // Take the source's payload out first: `other` may live inside this
   // Object's payload and is destroyed with it.
-  const ObjectKind kind = other.kind_;
   Payload taken(std::move(other.payload_));
   other.payload_ = std::monostate{};
-  other.kind_ = ObjectKind::None;
-  replacePayload(kind, std::move(taken));
+  replacePayload(std::move(taken));
   return *this;
 }
 
 Object& Object::operator=(const std::string& text) {
-  if (kind_ == ObjectKind::Scalar) {
+  if (kind() == ObjectKind::Scalar) {
     std::get<Text>(payload_).assign(text.data(), text.size());
   } else {
-    replacePayload(ObjectKind::Scalar, Payload(std::in_place_type<Text>, text.data(), text.size()));
+    replacePayload(Payload(std::in_place_type<Text>, text.data(), text.size()));
   }
   return *this;
 }
 
 Object& Object::operator=(const Text& text) {
-  if (kind_ == ObjectKind::Scalar) {
+  if (kind() == ObjectKind::Scalar) {
     std::get<Text>(payload_) = text;
   } else {
-    replacePayload(ObjectKind::Scalar, Payload(std::in_place_type<Text>, text));
+    replacePayload(Payload(std::in_place_type<Text>, text));
   }
   return *this;
 }
@@ -253,10 +253,10 @@ Object& Object::operator=(const char* text) {
 }
 
 Object& Object::operator=(const Token& token) {
-  if (kind_ == ObjectKind::Token) {
+  if (kind() == ObjectKind::Token) {
     std::get<Token>(payload_) = token;
   } else {
-    replacePayload(ObjectKind::Token, Payload(std::in_place_type<Token>, token));
+    replacePayload(Payload(std::in_place_type<Token>, token));
   }
   return *this;
 }
@@ -266,55 +266,55 @@ Object::~Object() = default;
 void Object::reset(ObjectKind kind) {
   // The old payload goes first, even when the kind is invalid.
   clear();
-  replacePayload(kind, emptyPayload(kind));
+  replacePayload(emptyPayload(kind));
 }
 
 void Object::clear() {
-  replacePayload(ObjectKind::None, std::monostate{});
+  replacePayload(std::monostate{});
 }
 
 Text& Object::scalar() {
-  if (kind_ != ObjectKind::Scalar) throw kivexception("Object is not a scalar");
+  if (kind() != ObjectKind::Scalar) throw kivexception("Object is not a scalar");
   return std::get<Text>(payload_);
 }
 
 const Text& Object::scalar() const {
-  if (kind_ != ObjectKind::Scalar) throw kivexception("Object is not a scalar");
+  if (kind() != ObjectKind::Scalar) throw kivexception("Object is not a scalar");
   return std::get<Text>(payload_);
 }
 
 ObjectArray& Object::array() {
-  if (kind_ != ObjectKind::Array) throw kivexception("Object is not a array");
+  if (kind() != ObjectKind::Array) throw kivexception("Object is not a array");
   return std::get<ObjectArray>(payload_);
 }
 
 const ObjectArray& Object::array() const {
-  if (kind_ != ObjectKind::Array) throw kivexception("Object is not a array");
+  if (kind() != ObjectKind::Array) throw kivexception("Object is not a array");
   return std::get<ObjectArray>(payload_);
 }
 
 ObjectHash& Object::hash() {
-  if (kind_ != ObjectKind::Hash) throw kivexception("Object is not a hash");
+  if (kind() != ObjectKind::Hash) throw kivexception("Object is not a hash");
   return std::get<ObjectHash>(payload_);
 }
 
 const ObjectHash& Object::hash() const {
-  if (kind_ != ObjectKind::Hash) throw kivexception("Object is not a hash");
+  if (kind() != ObjectKind::Hash) throw kivexception("Object is not a hash");
   return std::get<ObjectHash>(payload_);
 }
 
 Token& Object::token() {
-  if (kind_ != ObjectKind::Token) throw kivexception("Object is not a token");
+  if (kind() != ObjectKind::Token) throw kivexception("Object is not a token");
   return std::get<Token>(payload_);
 }
 
 const Token& Object::token() const {
-  if (kind_ != ObjectKind::Token) throw kivexception("Object is not a token");
+  if (kind() != ObjectKind::Token) throw kivexception("Object is not a token");
   return std::get<Token>(payload_);
 }
 
 bool Object::hasKey(const std::string& key) const {
-  return kind_ == ObjectKind::Hash && std::get<ObjectHash>(payload_).count(key) != 0;
+  return kind() == ObjectKind::Hash && std::get<ObjectHash>(payload_).count(key) != 0;
 }
 
 }  // namespace KIV

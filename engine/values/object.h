@@ -98,7 +98,8 @@ class Object {
   Object& operator=(const Token& token);
   ~Object();
 
-  ObjectKind kind() const { return kind_; }
+  // The kind is the index of the payload's alternative.
+  ObjectKind kind() const { return static_cast<ObjectKind>(payload_.index()); }
   void reset(ObjectKind kind);
   void clear();
 
@@ -116,45 +117,50 @@ class Object {
 
  private:
   // The alternatives are listed in ObjectKind order, so the index of the held
-  // alternative always equals the code of kind_.
+  // alternative is the code of the kind.
   using Payload = std::variant<std::monostate, Text, ObjectArray, ObjectHash, Token>;
   static_assert(std::variant_size_v<Payload> == 5, "one payload alternative per ObjectKind");
 
   // The empty payload of `kind`; an invalid code raises "Invalid object type".
   static Payload emptyPayload(ObjectKind kind);
 
-  // Installs a new kind and payload and only then destroys the old payload, so
+  // Installs a new payload and only then destroys the old one, so
   // that a source living inside the old payload stays valid while it is read.
-  void replacePayload(ObjectKind kind, Payload&& payload) noexcept;
+  void replacePayload(Payload&& payload) noexcept;
 
-  ObjectKind kind_ = ObjectKind::None;
   Payload payload_;
 };
 
-// Records whose count reached zero wait in a queue to be destroyed (see
-// release); `nextDead` links them. A record made while a ValueScope is open
-// lives in that scope's pool, which `pool` names.
+// A value and its count of handles. Records whose count reached zero wait in
+// a queue to be destroyed (see release), linked through the place where their
+// count was. A record made while a ValueScope is open lives in that scope's
+// pool, which `pool` names.
 struct ObjectRef::SharedRecord {
-  explicit SharedRecord(Object&& value, ValuePool* owner) : object(std::move(value)), pool(owner) {}
+  explicit SharedRecord(Object&& value, ValuePool* owner) : object(std::move(value)), pool(owner) {
+    link.nextDead = nullptr;
+    link.count = 1;
+  }
   SharedRecord(const SharedRecord&) = delete;
   SharedRecord& operator=(const SharedRecord&) = delete;
 
-  // First, so that a pool walk can read it from the start of a slot: free
-  // slots hold 0 there.
-  int32_t count = 1;
+  // First, so that a pool walk can read the count from the start of a slot:
+  // free slots hold 0 there. Queued records are never walked.
+  union Link {
+    int32_t count;
+    SharedRecord* nextDead;
+  } link;
   Object object;
-  SharedRecord* nextDead = nullptr;
   ValuePool* pool;
 };
 
 // Handles are copied and dropped everywhere in the interpreter: the counting
 // is inline, only the last release goes out of line.
 inline ObjectRef::ObjectRef(const ObjectRef& other) : record_(other.record_) {
-  if (record_ != nullptr) ++record_->count;
+  if (record_ != nullptr) ++record_->link.count;
 }
 
 inline void ObjectRef::release(SharedRecord* record) noexcept {
-  if (record != nullptr && --record->count == 0) releaseLast(record);
+  if (record != nullptr && --record->link.count == 0) releaseLast(record);
 }
 
 inline Object* ObjectRef::get() const {
@@ -162,7 +168,7 @@ inline Object* ObjectRef::get() const {
 }
 
 inline int32_t ObjectRef::useCount() const {
-  return record_ == nullptr ? 0 : record_->count;
+  return record_ == nullptr ? 0 : record_->link.count;
 }
 
 // Reclaims, when it ends, every value created during its life that is still
