@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/source/token.h"
+#include "engine/values/object_hash.h"
 #include "engine/values/value_memory.h"
 
 namespace KIV {
@@ -38,10 +39,9 @@ class ObjectRef;
 class ValuePool;
 
 using ObjectArray = std::vector<ObjectRef, ValueAllocator<ObjectRef>>;
-// std::string compares bytes as unsigned values, so keys sort in byte order.
-// Members can be found by string_view (std::less<>), without a copy of the key.
-using ObjectHash =
-    std::map<std::string, ObjectRef, std::less<>, ValueAllocator<std::pair<const std::string, ObjectRef>>>;
+// Keys compare as unsigned bytes (std::string's order), so they sort in byte
+// order; members are found by string_view, without a copy of the key.
+using ObjectHash = BasicObjectHash<ObjectRef>;
 
 // A shared handle to an Object. Empty handles hold no value.
 class ObjectRef {

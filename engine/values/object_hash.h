@@ -1,0 +1,195 @@
+// ObjectHash: the members of a hash value, kept in byte order of their keys.
+//
+// Most hashes are small (an album has seven members, a track two), and they
+// are copied often: a loop variable gets a one-level copy of every element it
+// visits. A small hash is therefore one sorted array, copied in one piece and
+// searched by bisection. A hash that grows past kFlatLimit members moves into
+// a balanced tree for good, so that building a large one stays n log n.
+//
+// The interface is the part of std::map the interpreter uses. Members are
+// reached through const references whose value (`second`) stays assignable:
+// a member's key never changes, its handle may.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/values/value_memory.h"
+
+namespace KIV {
+
+class ObjectRef;
+
+template <typename Ref>
+struct BasicHashEntry {
+  std::string first;
+  mutable Ref second;
+};
+
+template <typename Ref>
+class BasicObjectHash {
+ public:
+  using Entry = BasicHashEntry<Ref>;
+  using value_type = Entry;
+
+ private:
+  struct KeyLess {
+    using is_transparent = void;
+    bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+    bool operator()(const Entry& a, std::string_view b) const { return std::string_view(a.first) < b; }
+    bool operator()(std::string_view a, const Entry& b) const { return a < std::string_view(b.first); }
+  };
+  using Flat = std::vector<Entry, ValueAllocator<Entry>>;
+  using Tree = std::set<Entry, KeyLess, ValueAllocator<Entry>>;
+  static constexpr std::size_t kFlatLimit = 32;
+
+ public:
+  class const_iterator {
+   public:
+    using value_type = Entry;
+    using reference = const Entry&;
+    using pointer = const Entry*;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+
+    const_iterator() = default;
+    reference operator*() const { return inTree_ ? *node_ : *flat_; }
+    pointer operator->() const { return &**this; }
+    const_iterator& operator++() {
+      if (inTree_) {
+        ++node_;
+      } else {
+        ++flat_;
+      }
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.inTree_ ? a.node_ == b.node_ : a.flat_ == b.flat_;
+    }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return !(a == b); }
+
+   private:
+    friend class BasicObjectHash;
+    explicit const_iterator(const Entry* flat) : flat_(flat) {}
+    explicit const_iterator(typename Tree::const_iterator node) : node_(node), inTree_(true) {}
+    const Entry* flat_ = nullptr;
+    typename Tree::const_iterator node_{};
+    bool inTree_ = false;
+  };
+  using iterator = const_iterator;
+
+  BasicObjectHash() = default;
+  BasicObjectHash(const BasicObjectHash& other) : flat_(other.flat_) {
+    if (other.tree_) tree_ = std::make_unique<Tree>(*other.tree_);
+  }
+  BasicObjectHash(BasicObjectHash&& other) noexcept = default;
+  BasicObjectHash& operator=(const BasicObjectHash& other) {
+    if (this != &other) {
+      BasicObjectHash copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  BasicObjectHash& operator=(BasicObjectHash&& other) noexcept = default;
+
+  const_iterator begin() const { return tree_ ? const_iterator(tree_->begin()) : const_iterator(flat_.data()); }
+  const_iterator end() const {
+    return tree_ ? const_iterator(tree_->end()) : const_iterator(flat_.data() + flat_.size());
+  }
+  std::size_t size() const { return tree_ ? tree_->size() : flat_.size(); }
+  bool empty() const { return size() == 0; }
+
+  const_iterator find(std::string_view key) const {
+    if (tree_) return const_iterator(tree_->find(key));
+    const auto slot = lowerBound(key);
+    return slot != flat_.end() && slot->first == key ? const_iterator(&*slot) : end();
+  }
+  std::size_t count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
+
+  // The member `key`, inserted with an empty handle when missing.
+  Ref& operator[](std::string_view key) { return emplace(key, Ref()).first->second; }
+
+  // The member `key`; throws std::out_of_range when missing.
+  Ref& at(std::string_view key) const {
+    const const_iterator found = find(key);
+    if (found == end()) throw std::out_of_range("ObjectHash::at");
+    return found->second;
+  }
+
+  // Inserts `key` with `value` unless present; the member and whether it is new.
+  std::pair<const_iterator, bool> emplace(std::string_view key, Ref value) {
+    if (tree_) {
+      const auto found = tree_->find(key);
+      if (found != tree_->end()) return {const_iterator(found), false};
+      return {const_iterator(tree_->insert(Entry{std::string(key), std::move(value)}).first), true};
+    }
+    auto slot = lowerBound(key);
+    if (slot != flat_.end() && slot->first == key) return {const_iterator(&*slot), false};
+    if (flat_.size() == kFlatLimit) {
+      moveIntoTree();
+      return emplace(key, std::move(value));
+    }
+    slot = flat_.insert(slot, Entry{std::string(key), std::move(value)});
+    return {const_iterator(&*slot), true};
+  }
+
+  std::size_t erase(std::string_view key) {
+    if (tree_) {
+      const auto found = tree_->find(key);
+      if (found == tree_->end()) return 0;
+      tree_->erase(found);
+      return 1;
+    }
+    const auto slot = lowerBound(key);
+    if (slot == flat_.end() || slot->first != key) return 0;
+    flat_.erase(slot);
+    return 1;
+  }
+
+  void clear() {
+    flat_.clear();
+    tree_.reset();
+  }
+
+ private:
+  typename Flat::const_iterator lowerBound(std::string_view key) const {
+    std::size_t low = 0;
+    std::size_t high = flat_.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (std::string_view(flat_[middle].first) < key) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return flat_.begin() + static_cast<std::ptrdiff_t>(low);
+  }
+  typename Flat::iterator lowerBound(std::string_view key) {
+    const auto found = static_cast<const BasicObjectHash&>(*this).lowerBound(key);
+    return flat_.begin() + (found - flat_.cbegin());
+  }
+
+  void moveIntoTree() {
+    auto tree = std::make_unique<Tree>();
+    for (Entry& entry : flat_) tree->insert(tree->end(), std::move(entry));
+    tree_ = std::move(tree);
+    Flat().swap(flat_);
+  }
+
+  Flat flat_;
+  std::unique_ptr<Tree> tree_;  // set once the hash outgrew the array
+};
+
+}  // namespace KIV
