@@ -3,7 +3,6 @@
 // its first token in the value object, replaces it in place with the value it
 // computes and returns the first token it did not consume (the lookahead).
 #include <limits>
-#include <sstream>
 
 #include "engine/builtins/conversions.h"
 #include "engine/parser/nesting_guard.h"
@@ -215,9 +214,9 @@ Object ParserState::parsePrimary(Object& value) {
       }
       case TokenType::UserMacro: {
         std::string callText = token.text;
-        std::ostringstream out;
-        callUserMacro(callText, &out);
-        value = out.str();
+        CallOutputs::Lease output(*callOutputs);
+        callUserMacro(callText, &output.stream());
+        value = output.text();
         break;
       }
       case TokenType::Compare:

@@ -41,7 +41,8 @@ ParserState::ParserState(std::unique_ptr<Buffer> owned, Buffer* borrowed)
       ownSymbols(true),
       symbols(&ownSymbols),
       macros(&ownMacros),
-      functions(&ownFunctions) {
+      functions(&ownFunctions),
+      callOutputs(&ownCallOutputs) {
   ownSymbols.setRenderer(&renderForNames);
   installBuiltins();
 }
@@ -56,7 +57,8 @@ ParserState::ParserState(Buffer& buffer, ParserState& parent)
       ownSymbols(false),
       symbols(parent.symbols),
       macros(parent.macros),
-      functions(parent.functions) {}
+      functions(parent.functions),
+      callOutputs(parent.callOutputs) {}
 
 void ParserState::installBuiltins() {
   for (std::size_t i = 0; i < kTableBuiltinCount; ++i) {

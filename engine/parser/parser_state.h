@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/builtins/random_generator.h"
+#include "engine/parser/call_outputs.h"
 #include "engine/builtins/user_function.h"
 #include "engine/source/buffer.h"
 #include "engine/source/lexer.h"
@@ -137,6 +138,8 @@ class ParserState {
   MacroTable* macros;
   FunctionTable ownFunctions;
   FunctionTable* functions;
+  CallOutputs ownCallOutputs;
+  CallOutputs* callOutputs;
   std::vector<std::string> errors;
   int32_t loopControl = 0;
   RandomGenerator random;
