@@ -29,6 +29,7 @@ bool isValidKind(ObjectKind kind) {
 namespace {
 
 static_assert(alignof(ObjectRef::SharedRecord) <= alignof(void*), "pool slots are aligned for pointers only");
+static_assert(sizeof(ObjectRef::SharedRecord) <= 56, "a value record stays small: albums make millions");
 
 int32_t slotCount(const void* slot) {
   int32_t count;
@@ -168,6 +169,42 @@ void ObjectRef::reset() {
 }
 
 // ---------------------------------------------------------------------------
+// TokenBox
+
+TokenBox::TokenBox(const Token& token) {
+  ValueAllocator<Token> allocator;
+  Token* place = allocator.allocate(1);
+  try {
+    token_ = new (place) Token(token);
+  } catch (...) {
+    allocator.deallocate(place, 1);
+    throw;
+  }
+}
+
+TokenBox& TokenBox::operator=(const TokenBox& other) {
+  if (this == &other) return *this;
+  if (token_ == nullptr) {
+    TokenBox copy(other);
+    std::swap(token_, copy.token_);
+  } else {
+    *token_ = *other.token_;
+  }
+  return *this;
+}
+
+TokenBox& TokenBox::operator=(TokenBox&& other) noexcept {
+  std::swap(token_, other.token_);
+  return *this;
+}
+
+TokenBox::~TokenBox() {
+  if (token_ == nullptr) return;
+  token_->~Token();
+  ValueAllocator<Token>().deallocate(token_, 1);
+}
+
+// ---------------------------------------------------------------------------
 // Object
 
 Object::Payload Object::emptyPayload(ObjectKind kind) {
@@ -181,7 +218,7 @@ Object::Payload Object::emptyPayload(ObjectKind kind) {
     case ObjectKind::Hash:
       return ObjectHash();
     case ObjectKind::Token:
-      return Token();
+      return TokenBox(Token());
   }
   throwInvalidKind();
 }
@@ -201,7 +238,7 @@ Object::Object(const Text& text) : payload_(text) {}
 
 Object::Object(const char* text) : Object(std::string(text)) {}
 
-Object::Object(const Token& token) : payload_(token) {}
+Object::Object(const Token& token) : payload_(std::in_place_type<TokenBox>, token) {}
 
 // The variant copies one level: containers of handles copy the handles, which
 // share their Objects.
@@ -254,9 +291,9 @@ Object& Object::operator=(const char* text) {
 
 Object& Object::operator=(const Token& token) {
   if (kind() == ObjectKind::Token) {
-    std::get<Token>(payload_) = token;
+    std::get<TokenBox>(payload_).get() = token;
   } else {
-    replacePayload(Payload(std::in_place_type<Token>, token));
+    replacePayload(Payload(std::in_place_type<TokenBox>, token));
   }
   return *this;
 }
@@ -305,12 +342,12 @@ const ObjectHash& Object::hash() const {
 
 Token& Object::token() {
   if (kind() != ObjectKind::Token) throw kivexception("Object is not a token");
-  return std::get<Token>(payload_);
+  return std::get<TokenBox>(payload_).get();
 }
 
 const Token& Object::token() const {
   if (kind() != ObjectKind::Token) throw kivexception("Object is not a token");
-  return std::get<Token>(payload_);
+  return std::get<TokenBox>(payload_).get();
 }
 
 bool Object::hasKey(const std::string& key) const {

@@ -80,6 +80,23 @@ class ObjectRef {
   SharedRecord* record_ = nullptr;
 };
 
+// A token held by a value, out of line: tokens live in values only while an
+// expression is evaluated, and inline they would make every value larger.
+class TokenBox {
+ public:
+  explicit TokenBox(const Token& token);
+  TokenBox(const TokenBox& other) : TokenBox(*other.token_) {}
+  TokenBox(TokenBox&& other) noexcept : token_(other.token_) { other.token_ = nullptr; }
+  TokenBox& operator=(const TokenBox& other);
+  TokenBox& operator=(TokenBox&& other) noexcept;
+  ~TokenBox();
+
+  Token& get() const { return *token_; }
+
+ private:
+  Token* token_;
+};
+
 class Object {
  public:
   Object() = default;
@@ -118,7 +135,7 @@ class Object {
  private:
   // The alternatives are listed in ObjectKind order, so the index of the held
   // alternative is the code of the kind.
-  using Payload = std::variant<std::monostate, Text, ObjectArray, ObjectHash, Token>;
+  using Payload = std::variant<std::monostate, Text, ObjectArray, ObjectHash, TokenBox>;
   static_assert(std::variant_size_v<Payload> == 5, "one payload alternative per ObjectKind");
 
   // The empty payload of `kind`; an invalid code raises "Invalid object type".
