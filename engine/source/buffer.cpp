@@ -73,7 +73,7 @@ bool Buffer::readChunk() {
 
 // Reading ahead to reach the target may meet the end of the source; a failed
 // seek then leaves the buffer exactly as it was, including hasMore.
-bool Buffer::seek(uint32_t target) {
+bool Buffer::seekAhead(uint32_t target) {
   const bool wasExhausted = exhausted_;
   while (!exhausted_ && target >= size_) readChunk();
   if (target >= size_) {

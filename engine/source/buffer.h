@@ -44,7 +44,12 @@ class Buffer {
   bool unget();
   // Moves to an absolute offset, reading ahead if needed; true (failure) when
   // the offset is at or beyond the end of the source.
-  bool seek(uint32_t target);
+  bool seek(uint32_t target) {
+    if (target >= size_) return seekAhead(target);
+    position_ = target;
+    exhausted_ = false;
+    return false;
+  }
   uint32_t offset() const { return position_; }
   // The bytes held from the current position on (the file form may hold
   // more once these are taken), and a step over `count` of them, as that many
@@ -61,6 +66,8 @@ class Buffer {
   static constexpr uint32_t MaxLength = UINT32_MAX;
 
   void reserveFileLength();
+  // seek's slow path: the target lies beyond what is held so far.
+  bool seekAhead(uint32_t target);
   // Appends the next chunk of the file; returns the new value of exhausted_.
   bool readChunk();
 
