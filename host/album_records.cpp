@@ -1,5 +1,6 @@
 #include "host/album_records.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,9 @@ std::vector<std::string_view> splitFields(const std::string& record) {
 
 // The host writes an intended empty field as exactly one space.
 ObjectRef fieldValue(std::string_view field) {
-  return ObjectRef::make(Object(field == " " ? std::string() : std::string(field)));
+  Object value(ObjectKind::Scalar);
+  if (field != " ") value.scalar().assign(field.data(), field.size());
+  return ObjectRef::make(std::move(value));
 }
 
 }  // namespace
@@ -43,6 +46,7 @@ Object albumFromRecord(const std::string& record) {
 
   const std::vector<std::string_view> fields = splitFields(record);
   Object album(ObjectKind::Hash);
+  album.hash().reserve(std::min(fields.size(), kAlbumKeyCount) + 1);  // the fields and "tracks"
   std::size_t next = 0;
   for (; next < fields.size() && next < kAlbumKeyCount; ++next) {
     album.hash()[kAlbumKeys[next]] = fieldValue(fields[next]);
@@ -53,6 +57,7 @@ Object albumFromRecord(const std::string& record) {
   // A title without its path (the last field left over) is dropped.
   for (; next + 1 < fields.size(); next += 2) {
     Object track(ObjectKind::Hash);
+    track.hash().reserve(2);
     track.hash()["title"] = fieldValue(fields[next]);
     track.hash()["trackpath"] = fieldValue(fields[next + 1]);
     tracks.array().push_back(ObjectRef::make(std::move(track)));

@@ -157,6 +157,11 @@ class BasicObjectHash {
     return 1;
   }
 
+  // Room for `count` members without growing, while the hash is an array.
+  void reserve(std::size_t count) {
+    if (!tree_ && count <= kFlatLimit) flat_.reserve(count);
+  }
+
   void clear() {
     flat_.clear();
     tree_.reset();
