@@ -118,6 +118,10 @@ bool readWalk(Symbols& table, std::string_view name, ObjectRef& result) {
   std::string_view::size_type position = 0;
   while (position < name.size()) {
     const char c = name[position];
+    if (c != '.' && c != '[') {
+      ++position;
+      continue;
+    }
     const std::string_view segment = name.substr(segmentStart, position - segmentStart);
     if (c == '.') {
       ObjectRef member;
@@ -126,10 +130,6 @@ bool readWalk(Symbols& table, std::string_view name, ObjectRef& result) {
       holder = std::move(member);
       current = holder.get();
       segmentStart = ++position;
-      continue;
-    }
-    if (c != '[') {
-      ++position;
       continue;
     }
 
