@@ -50,13 +50,9 @@ void ParserState::dispatch(std::ostream* out, Token token) {
       case TokenType::Comment:
       case TokenType::JoinLine:
         break;
-      case TokenType::Id: {
-        std::string text;
-        bool failed = symbols->getText(token.text, text);
-        takeNameRefusal();
-        if (!failed) write(out, text);
+      case TokenType::Id:
+        writeName(out, token.text);
         break;
-      }
       case TokenType::UserMacro:
         callUserMacro(token.text, out);
         break;
@@ -123,6 +119,33 @@ void ParserState::dispatch(std::ostream* out, Token token) {
     }
   } catch (const kivexception& error) {
     recordError(error.what());
+  }
+}
+
+// A name in the text writes its value as Symbols::getText words it, straight
+// from the value: a scalar's text, or a placeholder for the other kinds.
+void ParserState::writeName(std::ostream* out, const std::string& name) {
+  ObjectRef found;
+  const bool failed = symbols->lookup(name, found);
+  takeNameRefusal();
+  if (failed) return;
+  switch (found->kind()) {
+    case ObjectKind::None:
+      write(out, "[ERROR]");
+      break;
+    case ObjectKind::Scalar: {
+      const Text& text = found->scalar();
+      if (out && !text.empty()) out->write(text.data(), static_cast<std::streamsize>(text.size()));
+      break;
+    }
+    case ObjectKind::Array:
+      write(out, "[ARRAY]");
+      break;
+    case ObjectKind::Hash:
+      write(out, "[HASH]");
+      break;
+    case ObjectKind::Token:
+      break;
   }
 }
 

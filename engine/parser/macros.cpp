@@ -110,14 +110,22 @@ void ParserState::defineMacro() {
   (*macros)[name] = std::move(macro);
 }
 
-bool ParserState::functionExists(const std::string& name) const {
+FunctionTable::const_iterator ParserState::findFunction(const std::string& name) const {
   std::size_t start = !name.empty() && name[0] == '@' ? 1 : 0;
-  return functions->find(std::string_view(name).substr(start)) != functions->end();
+  return functions->find(std::string_view(name).substr(start));
 }
 
+bool ParserState::functionExists(const std::string& name) const {
+  return findFunction(name) != functions->end();
+}
+
+// A call's text is the '@' and the name (the lexer reads it so): the function
+// found here without the '@' is the one to call. Functions are all registered
+// before a run, so the list of arguments cannot change what is found.
 void ParserState::callUserMacro(const std::string& callText, std::ostream* out) {
-  if (functionExists(callText)) {
-    callFunction(callText, out);
+  const auto found = findFunction(callText);
+  if (found != functions->end()) {
+    callFunction(callText, found->second, out);
   } else {
     invokeMacro(callText, out);
   }
@@ -164,20 +172,18 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   if (!body->nestingRefusal.empty()) recordNestingError(body->nestingRefusal);
 }
 
-void ParserState::callFunction(const std::string& callText, std::ostream* out) {
+void ParserState::callFunction(const std::string& callText, UserFunction function, std::ostream* out) {
   Object arguments;
   // Functions only read their arguments, and nothing runs between the list
   // and the call.
   if (parseParameters(arguments, Arguments::MaySharePlainNames)) return;
-  auto found = functions->find(std::string_view(callText).substr(1));
-  if (found == functions->end()) return;
   // Without an output the function writes into a stream that drops
   // everything; building one costs a locale setup, so only then.
   std::unique_ptr<std::ostream> discard;
   if (!out) discard = std::make_unique<std::ostream>(nullptr);
   std::ostream& target = out ? *out : *discard;
   try {
-    if (found->second(target, arguments)) recordError("Error reported by function " + callText + "()");
+    if (function(target, arguments)) recordError("Error reported by function " + callText + "()");
   } catch (const std::exception& error) {
     recordError("EXCEPTION caused by function " + callText + "():" + error.what());
   } catch (...) {

@@ -54,6 +54,7 @@ class ParserState {
   // --- run loop, blocks, messages (dispatch.cpp)
   bool execute(std::ostream* out);
   void dispatch(std::ostream* out, Token token);
+  void writeName(std::ostream* out, const std::string& name);
   void runBlock(std::ostream* out);
   bool runLoopBody(std::ostream* out);
   void skipBlock();
@@ -110,9 +111,10 @@ class ParserState {
 
   // --- macros and function calls (macros.cpp)
   void defineMacro();
+  FunctionTable::const_iterator findFunction(const std::string& name) const;
   bool functionExists(const std::string& name) const;
   void invokeMacro(const std::string& callText, std::ostream* out);
-  void callFunction(const std::string& callText, std::ostream* out);
+  void callFunction(const std::string& callText, UserFunction function, std::ostream* out);
   void callUserMacro(const std::string& callText, std::ostream* out);
 
   // --- includes (includes.cpp)
