@@ -182,6 +182,12 @@ TokenBox::TokenBox(const Token& token) {
   }
 }
 
+TokenBox::TokenBox(Token&& token) {
+  ValueAllocator<Token> allocator;
+  Token* place = allocator.allocate(1);
+  token_ = new (place) Token(std::move(token));  // moving a token cannot throw
+}
+
 TokenBox& TokenBox::operator=(const TokenBox& other) {
   if (this == &other) return *this;
   if (token_ == nullptr) {
@@ -239,6 +245,8 @@ Object::Object(const Text& text) : payload_(text) {}
 Object::Object(const char* text) : Object(std::string(text)) {}
 
 Object::Object(const Token& token) : payload_(std::in_place_type<TokenBox>, token) {}
+
+Object::Object(Token&& token) : payload_(std::in_place_type<TokenBox>, std::move(token)) {}
 
 // The variant copies one level: containers of handles copy the handles, which
 // share their Objects.

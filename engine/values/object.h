@@ -85,6 +85,7 @@ class ObjectRef {
 class TokenBox {
  public:
   explicit TokenBox(const Token& token);
+  explicit TokenBox(Token&& token);
   TokenBox(const TokenBox& other) : TokenBox(*other.token_) {}
   TokenBox(TokenBox&& other) noexcept : token_(other.token_) { other.token_ = nullptr; }
   TokenBox& operator=(const TokenBox& other);
@@ -105,6 +106,7 @@ class Object {
   Object(const Text& text);         // NOLINT
   Object(const char* text);         // NOLINT
   explicit Object(const Token& token);
+  explicit Object(Token&& token);  // the lexer's fresh tokens are moved in
   Object(const Object& other);  // one-level copy
   Object(Object&& other) noexcept;
   Object& operator=(const Object& other);  // one-level copy, in place
