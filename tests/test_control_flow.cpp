@@ -104,3 +104,30 @@ TEST(While, ConditionEvaluatedBeforeEachPass) {
         "Warning: extra parameters ignored at line 1"}},
   });
 }
+
+// Loop and macro bodies are read again on every pass and call (their tokens
+// come back from a cache): what a pass reads must still depend on the modes
+// in force when it reads, which a directive in the body changes for the
+// passes after it.
+TEST(Loops, BodiesReadAgainFollowTheModesOfEachPass) {
+  checkCases({
+      {"ignoreindent switched on and off inside the body",
+       "@foreach i (1, 2, 3) {\n  a${i}\n@ignoreindent\n  b${i}\n@noignoreindent\n}\n",
+       "  a1\n\nb1\n\n  a2\n\nb2\n\n  a3\n\nb3\n\n",
+       {}},
+      {"ignoreindent left on reads the next pass without indentation",
+       "@foreach i (1, 2) {\n  a${i}\n@ignoreindent\n  b${i}\n}\n  c\n",
+       "  a1\n\nb1\na2\n\nb2\nc\n",
+       {}},
+      {"ignoreblankline left on", "@foreach i (1, 2) {\nx${i}\n\n@ignoreblankline\ny\n\n}\nz\n\n",
+       "x1\n\n\ny\nx2\n\ny\nz\n", {}},
+      {"a macro body starts in its own modes on every call",
+       "@macro(m, v) {\n  <${v}>\n\n}\n@m(1)@ignoreindent@ignoreblankline@m(2)@noignoreindent@m(3)",
+       "  <1>\n\n  <2>\n\n  <3>\n\n",
+       {}},
+      {"a mode switched in a branch of a while body",
+       "@set(n, 0)@while (${n} < 3) {@set(n, ${n} + 1)[${n}@if (${n} == 2) {@ignoreindent}\n   ]}",
+       "[1][2][3]",
+       {}},
+  });
+}
