@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,27 @@ TEST(ObjectHashTest, GrowingPastTheArrayKeepsByteOrder) {
   EXPECT_TRUE(copy.hash().emplace("k7", ObjectRef::make(Object("again"))).second);
   EXPECT_FALSE(copy.hash().emplace("k7", ObjectRef()).second);
   EXPECT_EQ(copy.hash().at("k7")->scalar(), "again");
+}
+
+// Keys of up to 15 bytes are held in place, longer ones apart; both kinds
+// sort, copy and erase alike, inside a scope and outside any.
+TEST(ObjectHashTest, ShortAndLongKeys) {
+  const std::vector<std::string> keys = {"", "a", std::string(15, 'b'), std::string(16, 'b'),
+                                         std::string(40, 'c'), std::string("nul\0inside", 10)};
+  for (const bool scoped : {false, true}) {
+    SCOPED_TRACE(scoped ? "in a scope" : "outside any scope");
+    std::unique_ptr<ValueScope> scope = scoped ? std::make_unique<ValueScope>() : nullptr;
+    Object hash(ObjectKind::Hash);
+    for (const std::string& key : keys) hash.hash()[key] = ObjectRef::make(Object(key + "!"));
+    Object copy(hash);
+    for (const std::string& key : keys) {
+      EXPECT_EQ(std::string(copy.hash().at(key)->scalar()), key + "!");
+      EXPECT_EQ(std::string(copy.hash().find(key)->first), key);
+    }
+    EXPECT_EQ(copy.hash().erase(std::string(40, 'c')), 1u);
+    EXPECT_EQ(copy.hash().size(), keys.size() - 1);
+    EXPECT_EQ(hash.hash().size(), keys.size());
+  }
 }
 
 TEST(ObjectHashTest, LargeHashesEndToEnd) {

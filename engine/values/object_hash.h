@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -26,9 +28,80 @@ namespace KIV {
 
 class ObjectRef;
 
+// A member's key. Keys of up to 15 bytes (every key of an album and of a
+// track) are held in place, so an entry costs 24 bytes and copying a hash
+// copies no key storage; longer keys have storage of their own.
+class HashKey {
+ public:
+  HashKey() noexcept { bytes_[kLengthByte] = 0; }
+  explicit HashKey(std::string_view text) { assign(text); }
+  HashKey(const HashKey& other) { assign(other.view()); }
+  HashKey(HashKey&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[kLengthByte] = 0;
+  }
+  HashKey& operator=(const HashKey& other) {
+    if (this != &other) {
+      HashKey copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  HashKey& operator=(HashKey&& other) noexcept {
+    if (this != &other) {
+      release();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      other.bytes_[kLengthByte] = 0;
+    }
+    return *this;
+  }
+  ~HashKey() { release(); }
+
+  std::string_view view() const {
+    if (!isLong()) return std::string_view(bytes_, static_cast<unsigned char>(bytes_[kLengthByte]));
+    const char* data;
+    uint32_t size;
+    std::memcpy(&data, bytes_, sizeof data);
+    std::memcpy(&size, bytes_ + sizeof data, sizeof size);
+    return std::string_view(data, size);
+  }
+  operator std::string_view() const { return view(); }        // NOLINT: a key reads as text
+  operator std::string() const { return std::string(view()); }  // NOLINT
+
+  friend bool operator==(const HashKey& key, std::string_view text) { return key.view() == text; }
+  friend bool operator!=(const HashKey& key, std::string_view text) { return key.view() != text; }
+
+ private:
+  static constexpr std::size_t kLengthByte = 15;
+  static constexpr char kLongMark = static_cast<char>(0xFF);
+  bool isLong() const { return bytes_[kLengthByte] == kLongMark; }
+  void assign(std::string_view text) {
+    if (text.size() <= kLengthByte) {
+      std::memcpy(bytes_, text.data(), text.size());
+      bytes_[kLengthByte] = static_cast<char>(text.size());
+      return;
+    }
+    if (text.size() > UINT32_MAX) throw std::length_error("hash key too long");
+    char* data = ValueAllocator<char>().allocate(text.size());
+    std::memcpy(data, text.data(), text.size());
+    const auto size = static_cast<uint32_t>(text.size());
+    std::memcpy(bytes_, &data, sizeof data);
+    std::memcpy(bytes_ + sizeof data, &size, sizeof size);
+    bytes_[kLengthByte] = kLongMark;
+  }
+  void release() noexcept {
+    if (!isLong()) return;
+    const std::string_view text = view();
+    ValueAllocator<char>().deallocate(const_cast<char*>(text.data()), text.size());
+    bytes_[kLengthByte] = 0;
+  }
+
+  char bytes_[16];
+};
+
 template <typename Ref>
 struct BasicHashEntry {
-  std::string first;
+  HashKey first;
   mutable Ref second;
 };
 
@@ -41,9 +114,9 @@ class BasicObjectHash {
  private:
   struct KeyLess {
     using is_transparent = void;
-    bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
-    bool operator()(const Entry& a, std::string_view b) const { return std::string_view(a.first) < b; }
-    bool operator()(std::string_view a, const Entry& b) const { return a < std::string_view(b.first); }
+    bool operator()(const Entry& a, const Entry& b) const { return a.first.view() < b.first.view(); }
+    bool operator()(const Entry& a, std::string_view b) const { return a.first.view() < b; }
+    bool operator()(std::string_view a, const Entry& b) const { return a < b.first.view(); }
   };
   using Flat = std::vector<Entry, ValueAllocator<Entry>>;
   using Tree = std::set<Entry, KeyLess, ValueAllocator<Entry>>;
@@ -113,7 +186,7 @@ class BasicObjectHash {
   const_iterator find(std::string_view key) const {
     if (tree_) return const_iterator(tree_->find(key));
     const auto slot = lowerBound(key);
-    return slot != flat_.end() && slot->first == key ? const_iterator(&*slot) : end();
+    return slot != flat_.end() && slot->first.view() == key ? const_iterator(&*slot) : end();
   }
   std::size_t count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
 
@@ -132,15 +205,15 @@ class BasicObjectHash {
     if (tree_) {
       const auto found = tree_->find(key);
       if (found != tree_->end()) return {const_iterator(found), false};
-      return {const_iterator(tree_->insert(Entry{std::string(key), std::move(value)}).first), true};
+      return {const_iterator(tree_->insert(Entry{HashKey(key), std::move(value)}).first), true};
     }
     auto slot = lowerBound(key);
-    if (slot != flat_.end() && slot->first == key) return {const_iterator(&*slot), false};
+    if (slot != flat_.end() && slot->first.view() == key) return {const_iterator(&*slot), false};
     if (flat_.size() == kFlatLimit) {
       moveIntoTree();
       return emplace(key, std::move(value));
     }
-    slot = flat_.insert(slot, Entry{std::string(key), std::move(value)});
+    slot = flat_.insert(slot, Entry{HashKey(key), std::move(value)});
     return {const_iterator(&*slot), true};
   }
 
@@ -152,7 +225,7 @@ class BasicObjectHash {
       return 1;
     }
     const auto slot = lowerBound(key);
-    if (slot == flat_.end() || slot->first != key) return 0;
+    if (slot == flat_.end() || slot->first.view() != key) return 0;
     flat_.erase(slot);
     return 1;
   }
@@ -173,7 +246,7 @@ class BasicObjectHash {
     std::size_t high = flat_.size();
     while (low < high) {
       const std::size_t middle = low + (high - low) / 2;
-      if (std::string_view(flat_[middle].first) < key) {
+      if (flat_[middle].first.view() < key) {
         low = middle + 1;
       } else {
         high = middle;
