@@ -46,8 +46,9 @@ bool PageBuffer::addBlock() noexcept {
   char* data = nullptr;
   try {
     blocks_.reserve(blocks_.size() + 1);
-    data = isHugeBlock(capacity) ? static_cast<char*>(::operator new(capacity, std::align_val_t(kHugePageSize)))
-                                 : static_cast<char*>(::operator new(capacity));
+    data = isHugeBlock(capacity)
+               ? static_cast<char*>(::operator new(capacity, std::align_val_t(kHugePageSize)))
+               : static_cast<char*>(::operator new(capacity));
   } catch (...) {
     return false;
   }

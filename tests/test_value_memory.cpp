@@ -77,8 +77,12 @@ TEST(ObjectHashTest, GrowingPastTheArrayKeepsByteOrder) {
 // Keys of up to 15 bytes are held in place, longer ones apart; both kinds
 // sort, copy and erase alike, inside a scope and outside any.
 TEST(ObjectHashTest, ShortAndLongKeys) {
-  const std::vector<std::string> keys = {"", "a", std::string(15, 'b'), std::string(16, 'b'),
-                                         std::string(40, 'c'), std::string("nul\0inside", 10)};
+  const std::vector<std::string> keys = {"",
+                                         "a",
+                                         std::string(15, 'b'),
+                                         std::string(16, 'b'),
+                                         std::string(40, 'c'),
+                                         std::string("nul\0inside", 10)};
   for (const bool scoped : {false, true}) {
     SCOPED_TRACE(scoped ? "in a scope" : "outside any scope");
     std::unique_ptr<ValueScope> scope = scoped ? std::make_unique<ValueScope>() : nullptr;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-
 namespace KIV {
 
 namespace {
@@ -24,12 +23,13 @@ std::size_t roundedSlotSize(std::size_t size) {
 }  // namespace
 
 SlotPool::SlotPool(std::size_t slotSize, Arena& arena, std::size_t firstBlockBytes)
-    : slotSize_(roundedSlotSize(slotSize)), firstBlockBytes_(std::max(firstBlockBytes, slotSize_)), arena_(&arena) {}
+    : slotSize_(roundedSlotSize(slotSize)),
+      firstBlockBytes_(std::max(firstBlockBytes, slotSize_)),
+      arena_(&arena) {}
 
 void SlotPool::addBlock() {
   const std::size_t bytes =
-      blocks_.empty() ? firstBlockBytes_
-                      : std::min(blocks_.back().slots * slotSize_ * 2, kLargestBlockBytes);
+      blocks_.empty() ? firstBlockBytes_ : std::min(blocks_.back().slots * slotSize_ * 2, kLargestBlockBytes);
   blocks_.reserve(blocks_.size() + 1);
   char* data = static_cast<char*>(arena_->allocate(bytes));
   blocks_.push_back({data, bytes / slotSize_});

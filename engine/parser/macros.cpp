@@ -2,11 +2,11 @@
 // a nested interpreter that shares our tables; its parameters are bound as
 // top-level variables for the time of the call and put back afterwards.
 // Messages of a macro body stay inside the call.
-#include "engine/parser/nesting_guard.h"
-#include "engine/parser/parser_state.h"
-
 #include <memory>
 #include <string_view>
+
+#include "engine/parser/nesting_guard.h"
+#include "engine/parser/parser_state.h"
 
 namespace KIV {
 
@@ -162,7 +162,8 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     ObjectRef previous;
     if (lookupName(parameters[i], previous)) previous = ObjectRef();
-    bindings.bind(previous, i < values.size() ? std::move(values[i]) : ObjectRef::make(Object(std::string())));
+    bindings.bind(previous,
+                  i < values.size() ? std::move(values[i]) : ObjectRef::make(Object(std::string())));
   }
 
   auto body = std::make_unique<ParserState>(buffer, *this);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/builtins/random_generator.h"
-#include "engine/parser/call_outputs.h"
 #include "engine/builtins/user_function.h"
+#include "engine/parser/call_outputs.h"
 #include "engine/source/buffer.h"
 #include "engine/source/lexer.h"
 #include "engine/values/object.h"

@@ -178,7 +178,9 @@ Token Lexer::cachedToken(bool argumentMode) {
     const bool restarted = columnRestarts_ != startRestarts;
     cache_->insert(start, state,
                    {token, end, static_cast<uint32_t>(line_) - static_cast<uint32_t>(startLine),
-                    restarted ? column_ : static_cast<int32_t>(static_cast<uint32_t>(column_) - static_cast<uint32_t>(startColumn)),
+                    restarted ? column_
+                              : static_cast<int32_t>(static_cast<uint32_t>(column_) -
+                                                     static_cast<uint32_t>(startColumn)),
                     restarted, ignoreIndent_, ignoreBlankLine_, 0, 0});
   }
   if (end > cache_->highWater) cache_->highWater = end;
@@ -225,7 +227,8 @@ void Lexer::readText(int c, Token& token) {
   for (;;) {
     const std::string_view held = buffer_->held();
     std::size_t run = 0;
-    while (run < held.size() && held[run] != 0 && !is(static_cast<unsigned char>(held[run]), TemplateSpecial)) ++run;
+    while (run < held.size() && held[run] != 0 && !is(static_cast<unsigned char>(held[run]), TemplateSpecial))
+      ++run;
     if (run > 0) {
       text.append(held.data(), run);
       column_ = wrapAdd(column_, static_cast<uint32_t>(run));

@@ -29,8 +29,8 @@ class TokenCache {
     bool columnRestarted;
     bool ignoreIndent;
     bool ignoreBlankLine;
-    uint8_t state = 0;     // the key's reader state
-    uint32_t next = 0;     // 1 + the next entry at the same offset; 0: none
+    uint8_t state = 0;  // the key's reader state
+    uint32_t next = 0;  // 1 + the next entry at the same offset; 0: none
   };
 
   const Entry* find(uint32_t offset, uint8_t state) const {

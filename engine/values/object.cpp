@@ -1,12 +1,12 @@
 #include "engine/values/object.h"
 
-#include "engine/values/value_memory.h"
-
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "engine/values/value_memory.h"
 
 namespace KIV {
 
@@ -132,7 +132,6 @@ ObjectRef::ObjectRef(Object* adopted) {
   record_ = createRecord(std::move(*owned));
 }
 
-
 // Both assignments store the new record before releasing the old one: the
 // release may destroy the Object that holds this very handle (or `other`).
 ObjectRef& ObjectRef::operator=(const ObjectRef& other) {
@@ -154,13 +153,11 @@ ObjectRef& ObjectRef::operator=(ObjectRef&& other) noexcept {
   return *this;
 }
 
-
 ObjectRef ObjectRef::make(Object value) {
   ObjectRef handle;
   handle.record_ = createRecord(std::move(value));
   return handle;
 }
-
 
 void ObjectRef::reset() {
   SharedRecord* previous = record_;
@@ -237,8 +234,7 @@ void Object::replacePayload(Payload&& payload) noexcept {
 
 Object::Object(ObjectKind kind) : payload_(emptyPayload(kind)) {}
 
-Object::Object(const std::string& text)
-    : payload_(std::in_place_type<Text>, text.data(), text.size()) {}
+Object::Object(const std::string& text) : payload_(std::in_place_type<Text>, text.data(), text.size()) {}
 
 Object::Object(const Text& text) : payload_(text) {}
 

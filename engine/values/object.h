@@ -107,7 +107,7 @@ class Object {
   Object(const char* text);         // NOLINT
   explicit Object(const Token& token);
   explicit Object(Token&& token);  // the lexer's fresh tokens are moved in
-  Object(const Object& other);  // one-level copy
+  Object(const Object& other);     // one-level copy
   Object(Object&& other) noexcept;
   Object& operator=(const Object& other);  // one-level copy, in place
   Object& operator=(Object&& other) noexcept;

@@ -65,7 +65,7 @@ class HashKey {
     std::memcpy(&size, bytes_ + sizeof data, sizeof size);
     return std::string_view(data, size);
   }
-  operator std::string_view() const { return view(); }        // NOLINT: a key reads as text
+  operator std::string_view() const { return view(); }          // NOLINT: a key reads as text
   operator std::string() const { return std::string(view()); }  // NOLINT
 
   friend bool operator==(const HashKey& key, std::string_view text) { return key.view() == text; }
@@ -176,7 +176,9 @@ class BasicObjectHash {
   }
   BasicObjectHash& operator=(BasicObjectHash&& other) noexcept = default;
 
-  const_iterator begin() const { return tree_ ? const_iterator(tree_->begin()) : const_iterator(flat_.data()); }
+  const_iterator begin() const {
+    return tree_ ? const_iterator(tree_->begin()) : const_iterator(flat_.data());
+  }
   const_iterator end() const {
     return tree_ ? const_iterator(tree_->end()) : const_iterator(flat_.data() + flat_.size());
   }
