@@ -121,6 +121,7 @@ class BasicObjectHash {
   using Flat = std::vector<Entry, ValueAllocator<Entry>>;
   using Tree = std::set<Entry, KeyLess, ValueAllocator<Entry>>;
   static constexpr std::size_t kFlatLimit = 32;
+  static constexpr std::size_t kLinearSearchLimit = 16;
 
  public:
   class const_iterator {
@@ -187,6 +188,14 @@ class BasicObjectHash {
 
   const_iterator find(std::string_view key) const {
     if (tree_) return const_iterator(tree_->find(key));
+    // A short array is searched from the start: most keys differ in length,
+    // which is cheaper to test than their bytes.
+    if (flat_.size() <= kLinearSearchLimit) {
+      for (const Entry& entry : flat_) {
+        if (entry.first.view() == key) return const_iterator(&entry);
+      }
+      return end();
+    }
     const auto slot = lowerBound(key);
     return slot != flat_.end() && slot->first.view() == key ? const_iterator(&*slot) : end();
   }
