@@ -305,6 +305,20 @@ Object& Object::operator=(const Token& token) {
 Object::~Object() = default;
 
 void Object::reset(ObjectKind kind) {
+  // An empty value (every parameter list starts as one) takes its new payload
+  // in place: there is nothing to release first.
+  if (this->kind() == ObjectKind::None) {
+    switch (kind) {
+      case ObjectKind::Array:
+        payload_.emplace<ObjectArray>();
+        return;
+      case ObjectKind::Hash:
+        payload_.emplace<ObjectHash>();
+        return;
+      default:
+        break;
+    }
+  }
   // The old payload goes first, even when the kind is invalid.
   clear();
   replacePayload(emptyPayload(kind));
