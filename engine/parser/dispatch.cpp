@@ -122,31 +122,15 @@ void ParserState::dispatch(std::ostream* out, Token token) {
   }
 }
 
-// A name in the text writes its value as Symbols::getText words it, straight
-// from the value: a scalar's text, or a placeholder for the other kinds.
+// A name in the text writes its value as Symbols::getText would give it, but
+// straight from the value, without a copy of the text.
 void ParserState::writeName(std::ostream* out, const std::string& name) {
   ObjectRef found;
   const bool failed = symbols->lookup(name, found);
   takeNameRefusal();
-  if (failed) return;
-  switch (found->kind()) {
-    case ObjectKind::None:
-      write(out, "[ERROR]");
-      break;
-    case ObjectKind::Scalar: {
-      const Text& text = found->scalar();
-      if (out && !text.empty()) out->write(text.data(), static_cast<std::streamsize>(text.size()));
-      break;
-    }
-    case ObjectKind::Array:
-      write(out, "[ARRAY]");
-      break;
-    case ObjectKind::Hash:
-      write(out, "[HASH]");
-      break;
-    case ObjectKind::Token:
-      break;
-  }
+  std::string_view text;
+  if (failed || !displayText(*found, text)) return;
+  if (out && !text.empty()) out->write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // block := "{" { statement } "}"

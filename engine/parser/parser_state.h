@@ -66,7 +66,8 @@ class ParserState {
   // --- parameter lists (parameters.cpp)
   // Whether the list may hold the very values of variables instead of copies.
   // Only lists read at once and never kept may: function and built-in calls,
-  // conditions. A shared element must not be changed.
+  // conditions, and macro calls, which copy the shared ones before anything
+  // runs. A shared element must not be changed.
   enum class Arguments { Copied, MaySharePlainNames };
   bool parseParameters(Object& parameters, Arguments use = Arguments::Copied);
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied);

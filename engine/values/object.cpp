@@ -12,11 +12,6 @@ namespace KIV {
 
 namespace {
 
-bool isValidKind(ObjectKind kind) {
-  const int32_t code = static_cast<int32_t>(kind);
-  return code >= static_cast<int32_t>(ObjectKind::None) && code <= static_cast<int32_t>(ObjectKind::Token);
-}
-
 [[noreturn]] void throwInvalidKind() {
   throw kivexception("Invalid object type");
 }
@@ -246,9 +241,7 @@ Object::Object(Token&& token) : payload_(std::in_place_type<TokenBox>, std::move
 
 // The variant copies one level: containers of handles copy the handles, which
 // share their Objects.
-Object::Object(const Object& other) : payload_(other.payload_) {
-  if (!isValidKind(kind())) throwInvalidKind();
-}
+Object::Object(const Object& other) : payload_(other.payload_) {}
 
 Object::Object(Object&& other) noexcept : payload_(std::move(other.payload_)) {
   other.payload_ = std::monostate{};
@@ -256,7 +249,6 @@ Object::Object(Object&& other) noexcept : payload_(std::move(other.payload_)) {
 
 Object& Object::operator=(const Object& other) {
   if (this == &other) return *this;
-  if (!isValidKind(other.kind())) throwInvalidKind();
   replacePayload(Payload(other.payload_));
   return *this;
 }

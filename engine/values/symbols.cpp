@@ -12,30 +12,35 @@ Symbols::Symbols(bool withPredefined) {
   }
 }
 
-bool Symbols::getText(const std::string& name, std::string& out) {
-  ObjectRef found;
-  if (lookup(name, found)) {
-    out.clear();
-    return true;
-  }
-  switch (found->kind()) {
+bool displayText(const Object& value, std::string_view& text) {
+  switch (value.kind()) {
     case ObjectKind::None:
-      out = "[ERROR]";
-      return false;
+      text = "[ERROR]";
+      return true;
     case ObjectKind::Scalar:
-      out = found->scalar();
-      return false;
+      text = value.scalar();
+      return true;
     case ObjectKind::Array:
-      out = "[ARRAY]";
-      return false;
+      text = "[ARRAY]";
+      return true;
     case ObjectKind::Hash:
-      out = "[HASH]";
-      return false;
+      text = "[HASH]";
+      return true;
     case ObjectKind::Token:
       break;
   }
-  out.clear();
-  return true;
+  return false;
+}
+
+bool Symbols::getText(const std::string& name, std::string& out) {
+  ObjectRef found;
+  std::string_view text;
+  if (lookup(name, found) || !displayText(*found, text)) {
+    out.clear();
+    return true;
+  }
+  out.assign(text.data(), text.size());
+  return false;
 }
 
 bool Symbols::set(const std::string& name, const std::string& text) {

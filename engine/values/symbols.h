@@ -9,12 +9,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/values/object.h"
 
 namespace KIV {
 
 class Symbols;
+
+// How a value reads in a template's text: a scalar's own text, or "[ERROR]",
+// "[ARRAY]" or "[HASH]"; false for a value that reads as nothing (a token).
+bool displayText(const Object& value, std::string_view& text);
 
 // Renders `text` as a template over a copy of `table`'s top-level names into
 // `output`; returns true when the render recorded messages.
