@@ -27,6 +27,7 @@ void prepareAlbums(Symbols& table) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (ProgressCallBackFunc progress = progressSlot()) {
       progress(1, clampToInt32(i), clampToInt32(records.size() - 1));
+      if (i >= records.size()) break;  // the callback cleared the list
     }
     ObjectRef album = ObjectRef::make(albumFromRecord(records[i]));
     if (!albums) {
@@ -99,11 +100,48 @@ std::vector<std::string>& albumList() {
   return records;
 }
 
+namespace {
+
+// Exports in progress: a callback may start another one.
+int exportDepth = 0;
+
+// Lists cleared while an export runs, kept for its albums' sake.
+std::vector<std::vector<std::string>>& retiredLists() {
+  static std::vector<std::vector<std::string>> lists;
+  return lists;
+}
+
+// Holds the album list's records alive for one export.
+class ExportInProgress {
+ public:
+  ExportInProgress() { ++exportDepth; }
+  ~ExportInProgress() {
+    if (--exportDepth == 0) std::vector<std::vector<std::string>>().swap(retiredLists());
+  }
+  ExportInProgress(const ExportInProgress&) = delete;
+  ExportInProgress& operator=(const ExportInProgress&) = delete;
+};
+
+}  // namespace
+
+void clearAlbumList() noexcept {
+  std::vector<std::string>& records = albumList();
+  if (exportDepth > 0) {
+    try {
+      retiredLists().push_back(std::move(records));
+    } catch (...) {
+      return;
+    }
+  }
+  std::vector<std::string>().swap(records);
+}
+
 void exportAlbums(const char* templatePath, const char* outputPath) {
   // With memory exhausted for good, even the streams, or the message that
   // reports the failure, cannot be built; then nothing is written, but
   // nothing is thrown either.
   try {
+    ExportInProgress exporting;
     PageBuffer page;  // read back when the page is written
     std::ostream out(&page);
     ErrorList messages;

@@ -12,6 +12,12 @@ namespace KIV {
 // unloaded.
 std::vector<std::string>& albumList();
 
+// Empties the album list. The albums of an export read their texts inside
+// the records, so records cleared while an export runs (from one of its
+// callbacks) are kept until the outermost export ends. Never throws: without
+// memory to keep them, the list stays as it was.
+void clearAlbumList() noexcept;
+
 // Renders the template over the album list into the output file, reporting
 // progress and messages through the callback slots. Never throws.
 void exportAlbums(const char* templatePath, const char* outputPath);

@@ -31,10 +31,19 @@ std::vector<std::string_view> splitFields(const std::string& record) {
   return fields;
 }
 
+// Whether the characters of `record` lie outside the string object, where a
+// move of the string leaves them (short texts live inside the object).
+bool textOutsideObject(const std::string& record) {
+  const auto* object = reinterpret_cast<const char*>(&record);
+  return record.data() < object || record.data() >= object + sizeof record;
+}
+
 // The host writes an intended empty field as exactly one space.
-ObjectRef fieldValue(std::string_view field) {
+ObjectRef fieldValue(std::string_view field, bool borrow) {
+  if (field == " ") return ObjectRef::make(Object(ObjectKind::Scalar));
+  if (borrow) return ObjectRef::make(Object(BorrowedText{field.data(), field.size()}));
   Object value(ObjectKind::Scalar);
-  if (field != " ") value.scalar().assign(field.data(), field.size());
+  value.scalar().assign(field.data(), field.size());
   return ObjectRef::make(std::move(value));
 }
 
@@ -45,11 +54,12 @@ Object albumFromRecord(const std::string& record) {
   constexpr std::size_t kAlbumKeyCount = sizeof kAlbumKeys / sizeof kAlbumKeys[0];
 
   const std::vector<std::string_view> fields = splitFields(record);
+  const bool borrow = textOutsideObject(record);
   Object album(ObjectKind::Hash);
   album.hash().reserve(std::min(fields.size(), kAlbumKeyCount) + 1);  // the fields and "tracks"
   std::size_t next = 0;
   for (; next < fields.size() && next < kAlbumKeyCount; ++next) {
-    album.hash()[kAlbumKeys[next]] = fieldValue(fields[next]);
+    album.hash()[kAlbumKeys[next]] = fieldValue(fields[next], borrow);
   }
 
   Object tracks(ObjectKind::Array);
@@ -58,8 +68,8 @@ Object albumFromRecord(const std::string& record) {
   for (; next + 1 < fields.size(); next += 2) {
     Object track(ObjectKind::Hash);
     track.hash().reserve(2);
-    track.hash()["title"] = fieldValue(fields[next]);
-    track.hash()["trackpath"] = fieldValue(fields[next + 1]);
+    track.hash()["title"] = fieldValue(fields[next], borrow);
+    track.hash()["trackpath"] = fieldValue(fields[next + 1], borrow);
     tracks.array().push_back(ObjectRef::make(std::move(track)));
   }
   album.hash()["tracks"] = ObjectRef::make(std::move(tracks));

@@ -20,6 +20,12 @@ constexpr char kFieldSeparator = '\xA7';
 // A Hash with "artist", "album", "genre", "year", "playlistpath" and
 // "coverpath" as far as the record has those fields, and always "tracks": an
 // Array of Hashes with "title" and "trackpath", one per complete pair.
+//
+// The fields' texts are not copied: the album's scalars read them inside
+// `record` (a template that changes one gets its own copy). The record must
+// therefore stay alive, unchanged, while the album or any value made from it
+// lives. Moving the string is fine unless its text is short enough to live
+// inside the string object itself; such a record's fields are copied.
 Object albumFromRecord(const std::string& record);
 
 }  // namespace KIV

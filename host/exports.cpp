@@ -16,8 +16,7 @@ DORVIL_API void addAlbum(const char* record) {
 }
 
 DORVIL_API void clearAlbums(void) {
-  KIV::albumList().clear();
-  KIV::albumList().shrink_to_fit();
+  KIV::clearAlbumList();
 }
 
 DORVIL_API void setProgressCallBackFunc(ProgressCallBackFunc callback) {

@@ -172,11 +172,11 @@ bool escapeFunction(std::ostream& out, Object& parameters, bool numericHigh) {
   const ObjectArray& list = parameters.array();
   if (!allScalars(list)) return true;
   if (list.size() == 1) {
-    writeEscaped(out, list[0]->scalar(), numericHigh);
+    writeEscaped(out, list[0]->text(), numericHigh);
     return false;
   }
   std::string joined;
-  for (const ObjectRef& element : list) joined += element->scalar();
+  for (const ObjectRef& element : list) joined += element->text();
   writeEscaped(out, joined, numericHigh);
   return false;
 }
@@ -196,14 +196,15 @@ enum class PathPart { Name, Directory };
 bool splitPaths(std::ostream& out, Object& parameters, PathPart part) {
   for (const ObjectRef& element : parameters.array()) {
     if (!isScalar(element)) return true;
-    const char* path = element->scalar().c_str();
-    const char* lastBackslash = std::strrchr(path, '\\');
-    if (lastBackslash == nullptr) {
+    std::string_view path = element->text();
+    path = path.substr(0, path.find('\0'));
+    const std::size_t lastBackslash = path.rfind('\\');
+    if (lastBackslash == std::string_view::npos) {
       out << path;
     } else if (part == PathPart::Name) {
-      out << lastBackslash + 1;
+      out << path.substr(lastBackslash + 1);
     } else {
-      out.write(path, lastBackslash - path);
+      out.write(path.data(), static_cast<std::streamsize>(lastBackslash));
     }
   }
   return false;

@@ -109,3 +109,56 @@ TEST(AlbumExport, ValuesThatHoldThemselvesAreReclaimed) {
   EXPECT_EQ(result.output, "11A");
   EXPECT_TRUE(result.messages.empty());
 }
+
+namespace {
+
+// A host that changes the album list from inside its progress callback:
+// the albums already built read their texts inside the records, which must
+// stay alive and in place until the export ends.
+int progressCalls = 0;
+void clearOnSecondAlbum(int32_t kind, int32_t, int32_t) {
+  if (kind == 1 && ++progressCalls == 2) KIV::clearAlbumList();
+}
+void addManyShortRecords(int32_t kind, int32_t, int32_t) {
+  if (kind != 1 || ++progressCalls != 2) return;
+  for (int i = 0; i < 100; ++i) KIV::albumList().emplace_back("x\xA7y");  // the list moves
+}
+
+std::string exportWithProgress(KIV::ProgressCallBackFunc progress, const std::vector<std::string>& records) {
+  dorvil_test::ScratchDirectory scratch;
+  const std::string templatePath = scratch.write("t.kiv", "@foreach a (${albums}) {${a.artist}/${a.album};}");
+  const std::string outputPath = scratch.path() + "/out.txt";
+  KIV::albumList() = records;
+  progressCalls = 0;
+  KIV::progressSlot() = progress;
+  KIV::exportAlbums(templatePath.c_str(), outputPath.c_str());
+  KIV::progressSlot() = nullptr;
+  KIV::albumList().clear();
+  return dorvil_test::readFile(outputPath);
+}
+
+}  // namespace
+
+TEST(AlbumExport, AlbumListChangedFromACallbackDuringTheExport) {
+  const std::string longArtist = "An artist whose name is longer than a short string";
+  // Cleared while the second album is prepared: the first one was built and
+  // still reads its record; the rest are gone.
+  EXPECT_EQ(exportWithProgress(clearOnSecondAlbum, {record({longArtist, "First album, long enough"}),
+                                                    record({"B", "Second"}), record({"C", "Third"})}),
+            longArtist + "/First album, long enough;");
+  // Records added from the callback move the list (a short record's text
+  // moves with it) and are exported too.
+  const std::string added = exportWithProgress(addManyShortRecords, {"a\xA7" "b", record({longArtist, "c"})});
+  EXPECT_EQ(added.substr(0, 4 + longArtist.size() + 3), "a/b;" + longArtist + "/c;");
+  EXPECT_EQ(added.size(), 4 + longArtist.size() + 3 + 100 * 4);
+}
+
+TEST(AlbumExport, ChangingAnAlbumFieldLeavesTheRecordAlone) {
+  const std::vector<std::string> records = {record({"Artist with a long name here", "Album"})};
+  auto first = exportAlbums("@foreach a (${albums}) {@set(a.artist, \"X\")}@foreach a (${albums}) {${a.artist}}", records);
+  EXPECT_EQ(first.output, "X");
+  EXPECT_TRUE(first.messages.empty());
+  auto second = exportAlbums("${albums[0].artist}", records);
+  EXPECT_EQ(second.output, "Artist with a long name here");
+  EXPECT_EQ(records[0], record({"Artist with a long name here", "Album"}));
+}

@@ -51,7 +51,7 @@ std::string emptyBuiltin(const Object& parameters, MessageList& messages) {
   if (list.empty()) return "1";
   std::string result;
   if (isScalar(list[0])) {
-    result = list[0]->scalar().empty() ? "1" : "0";
+    result = list[0]->text().empty() ? "1" : "0";
   } else {
     messages.push_back(kExpectedScalar);
   }
@@ -73,7 +73,7 @@ std::string sizeBuiltin(const Object& parameters, MessageList&) {
         total += 2u * static_cast<uint32_t>(parameter->hash().size());
         break;
       case ObjectKind::Scalar:
-        total += parameter->scalar().empty() ? 0u : 1u;
+        total += parameter->text().empty() ? 0u : 1u;
         break;
       default:
         break;

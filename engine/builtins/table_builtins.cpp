@@ -66,7 +66,7 @@ bool lengthFunction(std::ostream& out, Object& parameters) {
     out << '0';
     return true;
   }
-  out << integerToText(static_cast<int64_t>(list[0]->scalar().size()));
+  out << integerToText(static_cast<int64_t>(list[0]->text().size()));
   return false;
 }
 
@@ -117,7 +117,7 @@ bool concatFunction(std::ostream& out, Object& parameters) {
   bool failed = false;
   for (const ObjectRef& parameter : parameters.array()) {
     if (isScalar(parameter)) {
-      out << parameter->scalar();
+      out << parameter->text();
     } else {
       failed = true;
     }

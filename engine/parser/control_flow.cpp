@@ -108,7 +108,7 @@ void ParserState::foreachStatement(std::ostream* out) {
       const ObjectArray& elements = parameter->array();
       for (std::size_t j = 0; j < elements.size() && !stop; ++j) pass(elements[j]);
     } else if (list.size() == 1 && parameter && parameter->kind() == ObjectKind::Scalar &&
-               parameter->scalar().empty()) {
+               parameter->text().empty()) {
       break;
     } else {
       pass(parameter);

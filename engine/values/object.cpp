@@ -264,7 +264,7 @@ Object& Object::operator=(Object&& other) noexcept {
 }
 
 Object& Object::operator=(const std::string& text) {
-  if (kind() == ObjectKind::Scalar) {
+  if (std::holds_alternative<Text>(payload_)) {
     std::get<Text>(payload_).assign(text.data(), text.size());
   } else {
     replacePayload(Payload(std::in_place_type<Text>, text.data(), text.size()));
@@ -273,7 +273,7 @@ Object& Object::operator=(const std::string& text) {
 }
 
 Object& Object::operator=(const Text& text) {
-  if (kind() == ObjectKind::Scalar) {
+  if (std::holds_alternative<Text>(payload_)) {
     std::get<Text>(payload_) = text;
   } else {
     replacePayload(Payload(std::in_place_type<Text>, text));
@@ -320,14 +320,32 @@ void Object::clear() {
   replacePayload(std::monostate{});
 }
 
+void Object::ownText() const {
+  const BorrowedText borrowed = std::get<BorrowedText>(payload_);
+  // Built first, then moved in (which cannot throw): running out of memory
+  // leaves the borrowed text in place.
+  Text own(borrowed.data, borrowed.size);
+  payload_ = std::move(own);
+}
+
 Text& Object::scalar() {
   if (kind() != ObjectKind::Scalar) throw kivexception("Object is not a scalar");
+  if (payload_.index() == kBorrowedIndex) ownText();
   return std::get<Text>(payload_);
 }
 
 const Text& Object::scalar() const {
   if (kind() != ObjectKind::Scalar) throw kivexception("Object is not a scalar");
+  if (payload_.index() == kBorrowedIndex) ownText();
   return std::get<Text>(payload_);
+}
+
+std::string_view Object::text() const {
+  if (const BorrowedText* borrowed = std::get_if<BorrowedText>(&payload_)) {
+    return std::string_view(borrowed->data, borrowed->size);
+  }
+  if (const Text* own = std::get_if<Text>(&payload_)) return std::string_view(own->data(), own->size());
+  throw kivexception("Object is not a scalar");
 }
 
 ObjectArray& Object::array() {

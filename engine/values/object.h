@@ -16,6 +16,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -98,6 +99,14 @@ class TokenBox {
   Token* token_;
 };
 
+// A scalar's text kept where it already lies (an album field inside the host's
+// record) instead of copied into the value's own memory. Whoever makes one
+// keeps the characters alive and unchanged for as long as the value lives.
+struct BorrowedText {
+  const char* data;
+  std::size_t size;
+};
+
 class Object {
  public:
   Object() = default;
@@ -107,6 +116,7 @@ class Object {
   Object(const char* text);         // NOLINT
   explicit Object(const Token& token);
   explicit Object(Token&& token);  // the lexer's fresh tokens are moved in
+  explicit Object(BorrowedText text) : payload_(text) {}
   Object(const Object& other);     // one-level copy
   Object(Object&& other) noexcept;
   Object& operator=(const Object& other);  // one-level copy, in place
@@ -117,14 +127,21 @@ class Object {
   Object& operator=(const Token& token);
   ~Object();
 
-  // The kind is the index of the payload's alternative.
-  ObjectKind kind() const { return static_cast<ObjectKind>(payload_.index()); }
+  // The kind is the index of the payload's alternative; a borrowed text,
+  // listed last, is a scalar.
+  ObjectKind kind() const {
+    const std::size_t index = payload_.index();
+    return index == kBorrowedIndex ? ObjectKind::Scalar : static_cast<ObjectKind>(index);
+  }
   void reset(ObjectKind kind);
   void clear();
 
-  // Typed access; the wrong kind raises kivexception.
+  // Typed access; the wrong kind raises kivexception. A borrowed text is
+  // copied into a Text of its own the first time scalar() is asked for, so
+  // readers that only look should use text(), which never copies.
   Text& scalar();
   const Text& scalar() const;
+  std::string_view text() const;
   ObjectArray& array();
   const ObjectArray& array() const;
   ObjectHash& hash();
@@ -137,8 +154,14 @@ class Object {
  private:
   // The alternatives are listed in ObjectKind order, so the index of the held
   // alternative is the code of the kind.
-  using Payload = std::variant<std::monostate, Text, ObjectArray, ObjectHash, TokenBox>;
-  static_assert(std::variant_size_v<Payload> == 5, "one payload alternative per ObjectKind");
+  using Payload = std::variant<std::monostate, Text, ObjectArray, ObjectHash, TokenBox, BorrowedText>;
+  static constexpr std::size_t kBorrowedIndex = 5;
+  static_assert(std::variant_size_v<Payload> == kBorrowedIndex + 1,
+                "one payload alternative per ObjectKind, then the borrowed text");
+
+  // Turns a borrowed text into a Text of this value's own; const, since a
+  // reader of scalar() cannot tell the two apart.
+  void ownText() const;
 
   // The empty payload of `kind`; an invalid code raises "Invalid object type".
   static Payload emptyPayload(ObjectKind kind);
@@ -147,7 +170,7 @@ class Object {
   // that a source living inside the old payload stays valid while it is read.
   void replacePayload(Payload&& payload) noexcept;
 
-  Payload payload_;
+  mutable Payload payload_;
 };
 
 // A value and its count of handles. Records whose count reached zero wait in

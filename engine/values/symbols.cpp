@@ -18,7 +18,7 @@ bool displayText(const Object& value, std::string_view& text) {
       text = "[ERROR]";
       return true;
     case ObjectKind::Scalar:
-      text = value.scalar();
+      text = value.text();
       return true;
     case ObjectKind::Array:
       text = "[ARRAY]";
@@ -69,7 +69,7 @@ bool Symbols::isEmpty(const std::string& name) {
   if (lookup(name, found)) return false;
   switch (found->kind()) {
     case ObjectKind::Scalar:
-      return found->scalar().empty();
+      return found->text().empty();
     case ObjectKind::Array:
       return found->array().empty();
     case ObjectKind::Hash:
