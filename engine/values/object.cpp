@@ -66,24 +66,22 @@ ValueScope::ValueScope() : pool_(new ValuePool(sizeof(ObjectRef::SharedRecord), 
 
 // Values still alive here were created inside the scope and, by the scope's
 // contract, are held by nothing outside it: only cycles (a hash holding a copy
-// of itself, say) keep them. Every one is kept alive by one extra count while
-// all their payloads are emptied, which breaks the cycles; dropping the extra
-// counts then frees them all. Nothing here allocates, so memory running out
-// cannot leave the cycles behind; the walks see every slot of the pool, and
-// free slots read as a count of 0.
+// of itself, say) keep them. One walk over the pool's slots takes each live
+// record in turn, holds it by one extra count while its payload is emptied,
+// then lets it go. Emptying a payload releases what it held, which may free
+// records elsewhere in the pool, before or after the walk's place; a freed
+// slot reads as a count of 0 and is skipped, and nothing allocates meanwhile,
+// so no slot is reused behind the walk's back. A cycle is broken where the
+// walk first meets it. Memory running out cannot leave the cycles behind.
 ValueScope::~ValueScope() {
   using Record = ObjectRef::SharedRecord;
   SlotPool& slots = pool_->records();
   slots.forEachSlot([](void* slot) {
-    if (slotCount(slot) > 0) ++static_cast<Record*>(slot)->link.count;
-  });
-  slots.forEachSlot([](void* slot) {
-    if (slotCount(slot) > 0) static_cast<Record*>(slot)->object.clear();
-  });
-  // Every payload is empty now, so a release destroys at most the record
-  // itself: the walk never meets a slot freed behind its back.
-  slots.forEachSlot([](void* slot) {
-    if (slotCount(slot) > 0) ObjectRef::release(static_cast<Record*>(slot));
+    if (slotCount(slot) == 0) return;
+    auto* record = static_cast<Record*>(slot);
+    ++record->link.count;
+    record->object.clear();
+    ObjectRef::release(record);
   });
   ValuePool::current() = pool_->enclosing();
   pool_->close();
