@@ -109,6 +109,24 @@ TEST(While, ConditionEvaluatedBeforeEachPass) {
 // come back from a cache): what a pass reads must still depend on the modes
 // in force when it reads, which a directive in the body changes for the
 // passes after it.
+// Lists of plain names read again on later passes are replayed, not lexed:
+// the values, the reader's place after each list and the lines in messages
+// must be what a fresh reading gives, also for lists over several lines.
+TEST(Loops, CallsReadAgainGiveWhatTheFirstReadingGave) {
+  checkCases({
+      {"macro, built-in and condition lists over several lines",
+       "@macro(show, a, b) {[${a}|${b}]}\n"
+       "@foreach t (1, \"\") {@show(${t},\n"
+       "    ${t})@size(${t}, ${missing},) @nosuch(${t})\n"
+       "@if (${t}\n"
+       ") {yes @compare(${t}, ${t}) @bad()} line\n"
+       "}\n",
+       "[1|1]1 \nyes 0 line\n[|]0 \nline\n",
+       {"Undefined macro: @nosuch at line 3", "Undefined macro: @bad at line 5",
+        "Undefined macro: @nosuch at line 3"}},
+  });
+}
+
 TEST(Loops, BodiesReadAgainFollowTheModesOfEachPass) {
   checkCases({
       {"ignoreindent switched on and off inside the body",

@@ -21,14 +21,59 @@ bool ParserState::nextSignificantToken(Token& token) {
 }
 
 // parameters := "(" [ expression { "," expression } [","] ] ")"
+//
+// A list of plain names alone, read again (a call in a loop or a macro), is
+// replayed from what its first reading recorded.
 bool ParserState::parseParameters(Object& parameters, Arguments use) {
   parameters.reset(ObjectKind::Array);
+  const Lexer::Mark start = lexer.mark();
+  const bool mayShare = use == Arguments::MaySharePlainNames;
+  if (mayShare) {
+    if (const NameList* known = lexer.cachedNameList(start)) {
+      if (replayNameList(*known, parameters)) return false;
+    }
+  }
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenParen) {
     recordError(kNeedParenthesis, &token);
     return true;
   }
-  return parseParameterTail(lexer.getSignificantToken(), parameters, use);
+  if (!mayShare || !lexer.mayRememberNameList(start)) {
+    return parseParameterTail(lexer.getSignificantToken(), parameters, use);
+  }
+  NameListRecording recording{start, {}, false};
+  const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recording);
+  if (!failed && recording.complete) {
+    recording.list.end = lexer.moveSince(start);
+    lexer.rememberNameList(start, std::move(recording.list));
+  }
+  return failed;
+}
+
+// Does what reading the list would do, in the same order: for each name the
+// work step, the nesting level, the reader moved past the name's comma or
+// parenthesis, then the lookup (whose messages carry the reader's line).
+// A list refused by the nesting bound is left to the reading, which reports
+// it; the bound is the same for every name of the list.
+bool ParserState::replayNameList(const NameList& list, Object& parameters) {
+  if (!list.names.empty()) {
+    NestingGuard probe(NestingGuard::kExpressionLimit);
+    if (probe.refused()) return false;
+  }
+  const Lexer::Mark start = lexer.mark();
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
+    WorkBudget::spend();
+    NestingGuard guard(NestingGuard::kExpressionLimit);
+    lexer.replayMove(start, list.afterName[i]);
+    ObjectRef found;
+    if (!lookupName(list.names[i], found) && found) {
+      parameters.array().push_back(std::move(found));
+    } else {
+      parameters.array().push_back(ObjectRef::make(Object(std::string())));
+    }
+  }
+  lexer.replayMove(start, list.end);
+  return true;
 }
 
 // An argument that is a plain name alone (a name that resolves without running
@@ -56,7 +101,8 @@ bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& nex
 }
 
 // The list after "(" (or after the name of a named list), starting at `first`.
-bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments use) {
+bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments use,
+                                     NameListRecording* recording) {
   Token token = std::move(first);
   // Shared values stay shared only while nothing runs that could change them
   // before the list is read: an argument that must be evaluated turns the
@@ -69,10 +115,18 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       if (shareLoneName(token, shared, next)) {
         parameters.array().push_back(std::move(shared));
         ++sharedCount;
-        if (next.type == TokenType::CloseParen) return false;
+        if (recording) {
+          recording->list.names.push_back(token.text);
+          recording->list.afterName.push_back(lexer.moveSince(recording->start));
+        }
+        if (next.type == TokenType::CloseParen) {
+          if (recording) recording->complete = true;
+          return false;
+        }
         token = lexer.getSignificantToken();
         continue;
       }
+      recording = nullptr;  // not a list of plain names alone
       if (sharedCount != 0) {
         for (ObjectRef& element : parameters.array()) element = ObjectRef::make(Object(*element));
         sharedCount = 0;
@@ -95,6 +149,8 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
     }
     token = lexer.getSignificantToken();
   }
+  // A list cut off by the end of the input is not kept.
+  if (recording && token.type == TokenType::CloseParen) recording->complete = true;
   return false;
 }
 

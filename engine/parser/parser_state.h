@@ -70,8 +70,16 @@ class ParserState {
   // runs. A shared element must not be changed.
   enum class Arguments { Copied, MaySharePlainNames };
   bool parseParameters(Object& parameters, Arguments use = Arguments::Copied);
-  bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied);
+  // A list of plain names alone being recorded as it is read (see NameList).
+  struct NameListRecording {
+    Lexer::Mark start;  // the moves are measured from the list's start
+    NameList list;
+    bool complete = false;  // read to its ")" with nothing but plain names
+  };
+  bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
+                          NameListRecording* recording = nullptr);
   bool shareLoneName(const Token& token, ObjectRef& value, Token& next);
+  bool replayNameList(const NameList& list, Object& parameters);
   bool parseNamedParameters(std::string& name, Object& parameters);
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);

@@ -140,6 +140,45 @@ uint8_t Lexer::readerState(bool argumentMode) const {
                               (column_ == 1 ? 8 : 0) | (line_ == 1 && column_ == 1 ? 16 : 0));
 }
 
+Lexer::Mark Lexer::mark() const {
+  return {buffer_->offset(), line_, column_, columnRestarts_, readerState(true)};
+}
+
+ReaderMove Lexer::moveSince(const Mark& start) const {
+  ReaderMove move;
+  move.endOffset = buffer_->offset();
+  move.lineStep = static_cast<uint32_t>(line_) - static_cast<uint32_t>(start.line);
+  move.columnRestarted = columnRestarts_ != start.columnRestarts;
+  move.column = move.columnRestarted
+                    ? column_
+                    : static_cast<int32_t>(static_cast<uint32_t>(column_) - static_cast<uint32_t>(start.column));
+  move.ignoreIndent = ignoreIndent_;
+  move.ignoreBlankLine = ignoreBlankLine_;
+  return move;
+}
+
+void Lexer::replayMove(const Mark& start, const ReaderMove& move) {
+  buffer_->seek(move.endOffset);
+  line_ = wrapAdd(start.line, move.lineStep);
+  if (move.columnRestarted) {
+    column_ = move.column;
+    ++columnRestarts_;
+  } else {
+    column_ = wrapAdd(start.column, static_cast<uint32_t>(move.column));
+  }
+  ignoreIndent_ = move.ignoreIndent;
+  ignoreBlankLine_ = move.ignoreBlankLine;
+}
+
+const NameList* Lexer::cachedNameList(const Mark& here) const {
+  if (!cache_ || here.offset >= cache_->highWater) return nullptr;
+  return cache_->findNameList(here.offset, here.state);
+}
+
+void Lexer::rememberNameList(const Mark& start, NameList&& list) {
+  if (cache_) cache_->insertNameList(start.offset, start.state, std::move(list));
+}
+
 // A token read again is taken from the cache when there is one. A token is
 // kept only when replaying it is exact: it was read before (it starts below
 // the high-water mark), input remains after it (so the reader can be set to

@@ -47,6 +47,25 @@ class Lexer {
   int32_t column() const { return column_; }
   void setColumn(int32_t column) { column_ = column; }
   bool ignoreIndent() const { return ignoreIndent_; }
+
+  // Where the reader stands, to measure or replay a stretch of argument-mode
+  // reading from there (see NameList).
+  struct Mark {
+    uint32_t offset;
+    int32_t line;
+    int32_t column;
+    uint32_t columnRestarts;
+    uint8_t state;
+  };
+  Mark mark() const;
+  ReaderMove moveSince(const Mark& start) const;
+  // Sets the reader where `move` took it from `start`.
+  void replayMove(const Mark& start, const ReaderMove& move);
+  // The parameter list remembered at `here`, if any; lists are kept only
+  // when read again (like tokens), and only with a cache.
+  const NameList* cachedNameList(const Mark& here) const;
+  bool mayRememberNameList(const Mark& start) const { return cache_ && start.offset < cache_->highWater; }
+  void rememberNameList(const Mark& start, NameList&& list);
   // Remembers tokens read more than once in `cache`, which may be shared by
   // every lexer over the same bytes (the calls of one macro).
   void useCache(std::shared_ptr<TokenCache> cache) { cache_ = std::move(cache); }

@@ -13,11 +13,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/source/token.h"
 
 namespace KIV {
+
+// How a stretch of reading moved the reader from where it began: the offset
+// it ends at, the lines it counted, the column it leaves (absolute when a line
+// end restarted it, else as a step) and the whitespace modes after it.
+struct ReaderMove {
+  uint32_t endOffset = 0;
+  uint32_t lineStep = 0;
+  int32_t column = 0;
+  bool columnRestarted = false;
+  bool ignoreIndent = false;
+  bool ignoreBlankLine = false;
+};
+
+// A parameter list made of plain names alone, "(a, b.c)": the names and
+// where the reader stands after the comma or parenthesis that follows each,
+// and after the whole list. Calls read such lists on every pass; replaying
+// one skips lexing its tokens again.
+struct NameList {
+  std::vector<std::string> names;
+  std::vector<ReaderMove> afterName;
+  ReaderMove end;
+};
 
 class TokenCache {
  public:
@@ -52,6 +76,15 @@ class TokenCache {
     firstAt_[offset] = static_cast<uint32_t>(entries_.size());
   }
 
+  const NameList* findNameList(uint32_t offset, uint8_t state) const {
+    auto found = nameLists_.find(nameListKey(offset, state));
+    return found == nameLists_.end() ? nullptr : &found->second;
+  }
+  void insertNameList(uint32_t offset, uint8_t state, NameList&& list) {
+    if (nameLists_.size() >= kMaxEntries) return;
+    nameLists_.emplace(nameListKey(offset, state), std::move(list));
+  }
+
   // The furthest offset any reading through this cache has reached: a token
   // that starts before it is being read again, and only such tokens are kept.
   uint32_t highWater = 0;
@@ -63,6 +96,9 @@ class TokenCache {
   // template or a macro body, small beside the memory of a render.
   std::vector<uint32_t> firstAt_;  // 1 + the newest entry at each offset; 0: none
   std::vector<Entry> entries_;
+
+  static uint64_t nameListKey(uint32_t offset, uint8_t state) { return (uint64_t{offset} << 8) | state; }
+  std::unordered_map<uint64_t, NameList> nameLists_;
 };
 
 }  // namespace KIV
