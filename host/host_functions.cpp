@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/values/text_output.h"
+
 namespace KIV {
 
 namespace {
@@ -118,9 +120,24 @@ constexpr EscapeTable kEscapes;
 
 // Writes `text` with the four markup characters as entities and, when
 // `numericHigh`, every byte from 0x80 up as a decimal character reference.
-// Unchanged runs are written in one piece.
+// The result is gathered in a small buffer and written in few pieces: a field
+// with a few entities would otherwise be a dozen writes.
 void writeEscaped(std::ostream& out, std::string_view text, bool numericHigh) {
   const bool* const special = numericHigh ? kEscapes.withHigh : kEscapes.markup;
+  char gathered[512];
+  std::size_t used = 0;
+  const auto put = [&](const char* bytes, std::size_t length) {
+    if (length > sizeof gathered - used) {
+      writeText(out, gathered, used);
+      used = 0;
+      if (length > sizeof gathered) {
+        writeText(out, bytes, length);
+        return;
+      }
+    }
+    std::memcpy(gathered + used, bytes, length);
+    used += length;
+  };
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     // Runs of plain bytes are passed over with one test each.
@@ -159,11 +176,12 @@ void writeEscaped(std::ostream& out, std::string_view text, bool numericHigh) {
         length = 6;
         break;
     }
-    out.write(text.data() + runStart, static_cast<std::streamsize>(i - runStart));
-    out.write(entity, static_cast<std::streamsize>(length));
+    put(text.data() + runStart, i - runStart);
+    put(entity, length);
     runStart = i + 1;
   }
-  out.write(text.data() + runStart, static_cast<std::streamsize>(text.size() - runStart));
+  put(text.data() + runStart, text.size() - runStart);
+  if (used != 0) writeText(out, gathered, used);
 }
 
 // The parameters are escaped as one text; a single one (the usual call) is

@@ -65,6 +65,22 @@ TEST(HostFunctions, Escaping) {
   });
 }
 
+// Escaped text is gathered in a buffer of a few hundred bytes: entities and
+// runs that straddle its end, and runs longer than it, come out whole.
+TEST(HostFunctions, EscapingLongTexts) {
+  std::string manyEntities, expectedEntities;
+  for (int i = 0; i < 300; ++i) {
+    manyEntities += "a&\xE9";
+    expectedEntities += "a&amp;&#233;";
+  }
+  const std::string longRun = std::string(700, 'x') + "<" + std::string(1500, 'y');
+  expectCases({
+      {"xmlescape", arrayOf({manyEntities}), expectedEntities, false},
+      {"htmlescape", arrayOf({longRun}), std::string(700, 'x') + "&lt;" + std::string(1500, 'y'), false},
+      {"htmlescape", arrayOf({std::string(511, 'z') + "\"", "&"}), std::string(511, 'z') + "&quot;&amp;", false},
+  });
+}
+
 TEST(HostFunctions, PathSplitting) {
   expectCases({
       {"filename", arrayOf({"C:\\Music\\Album\\01.mp3"}), "01.mp3", false},

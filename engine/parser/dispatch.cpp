@@ -2,6 +2,7 @@
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
+#include "engine/values/text_output.h"
 
 namespace KIV {
 
@@ -21,7 +22,7 @@ class DepthCount {
 };
 
 void write(std::ostream* out, const std::string& text) {
-  if (out && !text.empty()) out->write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out && !text.empty()) writeText(*out, text);
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ void ParserState::writeName(std::ostream* out, const std::string& name) {
   takeNameRefusal();
   std::string_view text;
   if (failed || !displayText(*found, text)) return;
-  if (out && !text.empty()) out->write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out && !text.empty()) writeText(*out, text);
 }
 
 // block := "{" { statement } "}"
