@@ -34,7 +34,8 @@ TEST(ReferenceExamples, EveryExampleRendersAsShown) {
   ASSERT_FALSE(doc.albumRecords.empty()) << "no albums block in " << kReference;
   for (const dorvil_test::DocExample& example : doc.examples) {
     SCOPED_TRACE(kReference + ":" + std::to_string(example.line));
-    const dorvil_test::Exported result = dorvil_test::exportAlbums(example.text, doc.albumRecords, example.files);
+    const dorvil_test::Exported result =
+        dorvil_test::exportAlbums(example.text, doc.albumRecords, example.files);
     EXPECT_EQ(result.output, example.output);
     EXPECT_EQ(joinedMessages(result.messages), example.messages);
   }
@@ -49,9 +50,11 @@ TEST(ReferenceExamples, ConventionBreaksAreReported) {
   };
   const std::vector<Case> cases = {
       {"```kiv\na\n```\n```output\na\n```\n```messages\nm\n```\n", 1, {}},
-      {"text\n```kiv\na\n```\nprose\n```sh\nls\n```\n", 0,
+      {"text\n```kiv\na\n```\nprose\n```sh\nls\n```\n",
+       0,
        {"line 2: an example without an output block after it"}},
-      {"```kiv\na\n```\n```messages\nm\n```\n", 0,
+      {"```kiv\na\n```\n```messages\nm\n```\n",
+       0,
        {"line 1: an example without an output block after it",
         "line 4: a block marked messages that follows no example"}},
       {"```output\na\n```\n", 0, {"line 1: a block marked output that follows no example"}},

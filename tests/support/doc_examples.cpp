@@ -80,13 +80,15 @@ DocExamples extractDocExamples(const std::string& markdown) {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const Block& block = blocks[i];
     if (block.info == "albums") {
-      if (!result.albumRecords.empty()) result.problems.push_back(where(block.line) + "a second albums block");
+      if (!result.albumRecords.empty())
+        result.problems.push_back(where(block.line) + "a second albums block");
       result.albumRecords = recordsFromAlbumLines(block.body);
     } else if (block.info.compare(0, 5, "file ") == 0) {
       pendingFiles[block.info.substr(5)] = block.body;
       if (pendingFilesLine == 0) pendingFilesLine = block.line;
     } else if (block.info == "output" || block.info == "messages") {
-      result.problems.push_back(where(block.line) + "a block marked " + block.info + " that follows no example");
+      result.problems.push_back(where(block.line) + "a block marked " + block.info +
+                                " that follows no example");
     } else if (block.info == "kiv") {
       DocExample example;
       example.line = block.line;
