@@ -60,6 +60,7 @@ TEST(ReferenceExamples, ConventionBreaksAreReported) {
       {"```output\na\n```\n", 0, {"line 1: a block marked output that follows no example"}},
       {"```file x.kiv\na\n```\n", 0, {"line 1: a file block that no example follows"}},
       {"no blocks at all\n", 0, {}},
+      {"```kiv \na\n``` \n```output\na\n```\n", 1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markdown);

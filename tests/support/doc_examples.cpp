@@ -12,6 +12,14 @@ struct Block {
   std::string body;  // every line between the fences, each with its line end
 };
 
+// Blanks around a fence's mark are dropped: an example marked "kiv " must
+// not pass for prose and escape the check.
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // Fences are three backquotes at the start of a line; the body is taken
 // as it stands, so blanks at the ends of its lines count.
 std::vector<Block> fencedBlocks(const std::string& markdown) {
@@ -28,9 +36,9 @@ std::vector<Block> fencedBlocks(const std::string& markdown) {
     ++lineNumber;
     const bool fence = line.compare(0, 3, "```") == 0;
     if (!inside && fence) {
-      current = Block{lineNumber, line.substr(3), ""};
+      current = Block{lineNumber, trimmed(line.substr(3)), ""};
       inside = true;
-    } else if (inside && line == "```") {
+    } else if (inside && trimmed(line) == "```") {
       blocks.push_back(current);
       inside = false;
     } else if (inside) {
