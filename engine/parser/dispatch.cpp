@@ -25,13 +25,41 @@ void write(std::ostream* out, const std::string& text) {
   if (out && !text.empty()) writeText(*out, text);
 }
 
+bool isPlainText(TokenType type) {
+  switch (type) {
+    case TokenType::Text:
+    case TokenType::Whitespace:
+    case TokenType::Escape:
+    case TokenType::Comment:
+    case TokenType::JoinLine:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
+// Text read again (a loop body, a block run once more) is written straight
+// from the token cache, as dispatch would write it, without a copy of the
+// token. False when the next token is anything else.
+bool ParserState::replayText(std::ostream* out) {
+  const TokenCache::Entry* entry = lexer.peekReplayed();
+  if (entry == nullptr || !isPlainText(entry->token.type)) return false;
+  WorkBudget::spend();
+  lexer.skipPeeked(*entry);
+  if (entry->token.type != TokenType::Comment && entry->token.type != TokenType::JoinLine) {
+    write(out, entry->token.text);
+  }
+  return true;
+}
+
 bool ParserState::execute(std::ostream* out) {
-  Token token = lexer.getToken();
-  while (token.type != TokenType::Eof) {
+  for (;;) {
+    if (replayText(out)) continue;
+    Token token = lexer.getToken();
+    if (token.type == TokenType::Eof) break;
     dispatch(out, std::move(token));
-    token = lexer.getToken();
   }
   return !errors.empty();
 }
@@ -146,6 +174,7 @@ void ParserState::runBlock(std::ostream* out) {
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
   for (;;) {
+    if (replayText(out)) continue;
     token = lexer.getToken();
     if (token.type == TokenType::Eof) {
       recordError("Unexpected end of file");
@@ -173,6 +202,7 @@ bool ParserState::runLoopBody(std::ostream* out) {
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
   for (;;) {
+    if (replayText(out)) continue;
     token = lexer.getToken();
     switch (token.type) {
       case TokenType::Eof:

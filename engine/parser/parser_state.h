@@ -54,6 +54,7 @@ class ParserState {
   // --- run loop, blocks, messages (dispatch.cpp)
   bool execute(std::ostream* out);
   void dispatch(std::ostream* out, Token token);
+  bool replayText(std::ostream* out);
   void writeName(std::ostream* out, const std::string& name);
   void runBlock(std::ostream* out);
   bool runLoopBody(std::ostream* out);

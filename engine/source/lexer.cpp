@@ -184,6 +184,25 @@ void Lexer::rememberNameList(const Mark& start, NameList&& list) {
 // the high-water mark), input remains after it (so the reader can be set to
 // its end), and it begins where the reader stood (a whitespace run followed
 // by a comment reads as the comment, which begins further on).
+const TokenCache::Entry* Lexer::replayableEntry(bool argumentMode) const {
+  const uint32_t start = buffer_->offset();
+  if (!cache_ || start >= cache_->highWater) return nullptr;
+  return cache_->find(start, readerState(argumentMode));
+}
+
+void Lexer::moveAlong(const TokenCache::Entry& entry) {
+  buffer_->seek(entry.endOffset);
+  line_ = wrapAdd(line_, entry.lineStep);
+  if (entry.columnRestarted) {
+    column_ = entry.column;
+    ++columnRestarts_;
+  } else {
+    column_ = wrapAdd(column_, static_cast<uint32_t>(entry.column));
+  }
+  ignoreIndent_ = entry.ignoreIndent;
+  ignoreBlankLine_ = entry.ignoreBlankLine;
+}
+
 Token Lexer::cachedToken(bool argumentMode) {
   const uint32_t start = buffer_->offset();
   const uint8_t state = readerState(argumentMode);
@@ -193,16 +212,7 @@ Token Lexer::cachedToken(bool argumentMode) {
       Token token = entry->token;
       token.line = line_;
       token.column = column_;
-      buffer_->seek(entry->endOffset);
-      line_ = wrapAdd(line_, entry->lineStep);
-      if (entry->columnRestarted) {
-        column_ = entry->column;
-        ++columnRestarts_;
-      } else {
-        column_ = wrapAdd(column_, static_cast<uint32_t>(entry->column));
-      }
-      ignoreIndent_ = entry->ignoreIndent;
-      ignoreBlankLine_ = entry->ignoreBlankLine;
+      moveAlong(*entry);
       return token;
     }
   }

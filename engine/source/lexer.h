@@ -30,6 +30,12 @@ class Lexer {
   explicit Lexer(Buffer& buffer);
 
   Token getToken();             // template mode
+  // The cache entry of the template-mode token at the reader's place when
+  // it was read before and can be replayed, null otherwise; its token's line
+  // and column are those of its first reading. skipPeeked then moves the
+  // reader past it, as reading it would. Valid until the next reading.
+  const TokenCache::Entry* peekReplayed() const { return replayableEntry(false); }
+  void skipPeeked(const TokenCache::Entry& entry) { moveAlong(entry); }
   Token getArgToken();          // argument mode
   Token getSignificantToken();  // argument mode, skipping whitespace and comments
   // Moves back over a token whose text is exactly the bytes that were read.
@@ -100,6 +106,8 @@ class Lexer {
   }
 
   Token cachedToken(bool argumentMode);
+  const TokenCache::Entry* replayableEntry(bool argumentMode) const;
+  void moveAlong(const TokenCache::Entry& entry);
   uint8_t readerState(bool argumentMode) const;
   Token lexTemplateToken();
   Token lexArgToken();
