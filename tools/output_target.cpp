@@ -74,7 +74,8 @@ bool OutputTarget::prepare(const std::string& output) {
     final_ = resolved;
   }
   mode_t permissions;
-  if (stat(final_.c_str(), &status) == 0) {
+  const bool exists = stat(final_.c_str(), &status) == 0;
+  if (exists) {
     if (S_ISDIR(status.st_mode)) {
       reportCannotWrite(output, EISDIR);
       return false;
@@ -103,7 +104,14 @@ bool OutputTarget::prepare(const std::string& output) {
   const std::string name = slash == std::string::npos ? final_ : final_.substr(slash + 1);
   temporary_ = createTemporary(directory + "." + name + ".dorvil-XXXXXX", permissions);
   if (temporary_.empty()) {
-    reportCannotWrite(output, errno);
+    // The file itself may be writable when its directory is not; say why
+    // it is refused all the same.
+    if (exists) {
+      std::fprintf(stderr, "dorvil: cannot write output '%s': no temporary file can be made beside it: %s\n",
+                   output.c_str(), std::strerror(errno));
+    } else {
+      reportCannotWrite(output, errno);
+    }
     return false;
   }
   return true;
