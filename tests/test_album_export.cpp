@@ -114,7 +114,9 @@ namespace {
 
 std::vector<std::string>* writeFailureMessages = nullptr;
 
-void captureWriteFailureMessage(const char* message) { writeFailureMessages->push_back(message); }
+void captureWriteFailureMessage(const char* message) {
+  writeFailureMessages->push_back(message);
+}
 
 // Renders `templateText` into `outputPath` and returns the messages.
 std::vector<std::string> messagesOfExportTo(const dorvil_test::ScratchDirectory& scratch,

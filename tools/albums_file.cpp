@@ -10,7 +10,8 @@ constexpr char kRecordSeparator = '\xA7';
 // single space, so that each keeps its place in the album. 0xA7 bytes in a
 // field are replaced when the options say so; otherwise `fieldWithA7` names
 // the first field that holds one (1-based) and the record is useless.
-std::string recordFromTabLine(const std::string& line, const AlbumsOptions& options, std::size_t& fieldWithA7) {
+std::string recordFromTabLine(const std::string& line, const AlbumsOptions& options,
+                              std::size_t& fieldWithA7) {
   std::string record;
   std::size_t start = 0;
   for (std::size_t field = 1;; ++field) {
@@ -70,12 +71,14 @@ AlbumsParse recordsFromAlbumsText(const std::string& text, const AlbumsOptions& 
 }
 
 std::string albumFieldName(std::size_t field) {
-  static const char* const kAlbumFields[] = {"artist", "album", "genre", "year", "playlist path", "cover path"};
+  static const char* const kAlbumFields[] = {"artist", "album",         "genre",
+                                             "year",   "playlist path", "cover path"};
   constexpr std::size_t kAlbumFieldCount = sizeof kAlbumFields / sizeof kAlbumFields[0];
   if (field == 0) return std::string();
   if (field <= kAlbumFieldCount) return kAlbumFields[field - 1];
   const std::size_t trackField = field - kAlbumFieldCount - 1;
-  return std::string(trackField % 2 == 0 ? "title" : "path") + " of track " + std::to_string(trackField / 2 + 1);
+  return std::string(trackField % 2 == 0 ? "title" : "path") + " of track " +
+         std::to_string(trackField / 2 + 1);
 }
 
 }  // namespace dorvil_cli

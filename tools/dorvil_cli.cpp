@@ -162,10 +162,10 @@ bool readAlbumsText(const std::string& path, std::string& text) {
 bool isSameFile(const std::string& output, const std::string& path, int standardStream, const char* what) {
   struct stat outputStatus;
   struct stat otherStatus;
-  const bool outputExists = output == "-" ? fstat(STDOUT_FILENO, &outputStatus) == 0
-                                          : stat(output.c_str(), &outputStatus) == 0;
-  const bool otherExists =
-      path == "-" && standardStream >= 0 ? fstat(standardStream, &otherStatus) == 0 : stat(path.c_str(), &otherStatus) == 0;
+  const bool outputExists =
+      output == "-" ? fstat(STDOUT_FILENO, &outputStatus) == 0 : stat(output.c_str(), &outputStatus) == 0;
+  const bool otherExists = path == "-" && standardStream >= 0 ? fstat(standardStream, &otherStatus) == 0
+                                                              : stat(path.c_str(), &otherStatus) == 0;
   if (!outputExists || !otherExists || !S_ISREG(outputStatus.st_mode)) return false;
   if (outputStatus.st_dev != otherStatus.st_dev || outputStatus.st_ino != otherStatus.st_ino) return false;
   std::fprintf(stderr, "dorvil: OUTPUT '%s' is the same file as the %s '%s'\n", output.c_str(), what,
@@ -241,7 +241,8 @@ int main(int argc, char** argv) {
 
   if (!templateIsReadable(templatePath)) return kCannotRun;
   if (isSameFile(outputPath, templatePath, -1, "template")) return kCannotRun;
-  if (!albumsPath.empty() && isSameFile(outputPath, albumsPath, STDIN_FILENO, "albums file")) return kCannotRun;
+  if (!albumsPath.empty() && isSameFile(outputPath, albumsPath, STDIN_FILENO, "albums file"))
+    return kCannotRun;
   std::string albumsText;
   if (!albumsPath.empty() && !readAlbumsText(albumsPath, albumsText)) return kCannotRun;
   const dorvil_cli::AlbumsParse albums = dorvil_cli::recordsFromAlbumsText(albumsText, options.albums);

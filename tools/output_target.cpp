@@ -127,7 +127,8 @@ bool OutputTarget::finish(bool pageComplete) {
       std::fprintf(stderr, "dorvil: the page was not written completely; '%s' was left as it was\n",
                    output_.c_str());
     } else if (mode_ == Mode::StandardOutput) {
-      std::fprintf(stderr, "dorvil: the page was not written completely; nothing was sent to standard output\n");
+      std::fprintf(stderr,
+                   "dorvil: the page was not written completely; nothing was sent to standard output\n");
     }
     return false;
   }
