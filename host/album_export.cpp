@@ -1,14 +1,15 @@
 // processTemplate's work: albums into a symbol table, the template rendered,
-// messages sent to the host, the output file written.
+// messages sent to the host, the output file written (and its failure
+// reported).
 #include "host/album_export.h"
 
 #include <climits>
-#include <fstream>
 #include <ostream>
 
 #include "engine/parser/parser.h"
 #include "host/album_records.h"
 #include "host/host_functions.h"
+#include "host/output_file.h"
 #include "host/page_buffer.h"
 
 namespace KIV {
@@ -79,18 +80,17 @@ void sendMessages(const ErrorList& messages) {
   }
 }
 
-void writeOutput(const char* outputPath, PageBuffer& page) {
-  if (!outputPath) return;
-  // The file stream writes through a buffer of ours: one it allocated itself
-  // could fail after the file was already truncated, losing the whole page.
-  char buffer[4096];
-  std::ofstream file;
-  file.rdbuf()->pubsetbuf(buffer, sizeof buffer);
-  file.open(outputPath, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!file) return;
+// Writes the page; returns the message for the host when the file could not
+// be opened or a write, flush or close failed, and the empty text otherwise.
+std::string writeOutput(const char* outputPath, PageBuffer& page) {
+  if (!outputPath) return std::string();
+  OutputFile file(outputPath);
+  std::ostream out(&file);
   // What was written before the page stream failed is kept.
-  page.writeTo(file);
-  file.flush();
+  page.writeTo(out);
+  const std::string reason = file.close();
+  if (reason.empty()) return reason;
+  return std::string("Error: cannot write output file '") + outputPath + "': " + reason;
 }
 
 }  // namespace
@@ -157,7 +157,10 @@ void exportAlbums(const char* templatePath, const char* outputPath) {
       // A message that cannot be built (memory exhausted) is dropped; the
       // output is still written.
     }
-    writeOutput(outputPath, page);
+    // A page that was not written, or was cut short, must not look like
+    // success: the host hears of it after the template's own messages.
+    const std::string failure = writeOutput(outputPath, page);
+    if (!failure.empty()) sendMessages(ErrorList{failure});
   } catch (...) {
   }
 }

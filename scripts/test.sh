@@ -2,20 +2,73 @@
 # Builds and runs every test twice: a plain optimised build, and one with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz target
 # for a bounded time (DORVIL_FUZZ_SECONDS per target, default 60; 0 skips).
-set -euo pipefail
+#
+# Each step is a phase: its name is printed when it starts, with its time
+# when it ends, and a summary of all phases closes the run. A phase that
+# fails does not stop the later ones (a sanitizer finding is worth knowing
+# even when a plain test failed); the script then exits non-zero.
+# More checks are added as one line each at the end: phase NAME COMMAND...
+# Environment: DORVIL_JOBS, parallel compile and test jobs (default: the
+# number of processors).
+set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${DORVIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_started=$SECONDS
+summary=()
+failed=0
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDORVIL_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# phase NAME COMMAND...: runs the command as one named, timed phase.
+phase() {
+  local name=$1
+  shift
+  local started=$SECONDS
+  printf '\n=== %s\n' "$name"
+  local result=ok
+  if ! "$@"; then
+    result=FAILED
+    failed=1
+  fi
+  local seconds=$((SECONDS - started))
+  printf '=== %s: %s, %d min %02d s\n' "$name" "$result" $((seconds / 60)) $((seconds % 60))
+  summary+=("$(printf '%-28s %-7s %3d min %02d s' "$name" "$result" $((seconds / 60)) $((seconds % 60)))")
+}
+
+print_summary() {
+  local seconds=$((SECONDS - run_started))
+  printf '\n=== summary\n'
+  printf '%s\n' "${summary[@]}"
+  printf '%-28s %-7s %3d min %02d s\n' "total" "$([ "$failed" -eq 0 ] && echo ok || echo FAILED)" \
+    $((seconds / 60)) $((seconds % 60))
+}
+# The summary and the exit status come at the very end, after any phase
+# added below.
+finish() {
+  print_summary
+  exit "$failed"
+}
+trap finish EXIT
+
+configure() {  # BUILD_DIRECTORY CMAKE_OPTIONS...
+  local build=$1
+  shift
+  cmake -S . -B "$build" -DDORVIL_BUILD_TESTS=ON "$@" >/dev/null
+}
+
+sanitized_ctest() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+}
+
+phase "configure" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+phase "build" cmake --build build -j "$jobs"
+phase "tests" ctest --test-dir build --output-on-failure -j "$jobs"
+
+phase "configure (sanitizers)" configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDORVIL_SANITIZE=ON
+phase "build (sanitizers)" cmake --build build-sanitize -j "$jobs"
+phase "tests (sanitizers)" sanitized_ctest
 
 fuzz_seconds=${DORVIL_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then
-  fuzz/run.sh "$fuzz_seconds"
+  phase "fuzzing (${fuzz_seconds} s per target)" fuzz/run.sh "$fuzz_seconds"
 fi

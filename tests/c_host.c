@@ -222,6 +222,17 @@ static void check_missing_template(const char* directory, const char* output_pat
   forget_calls();
 }
 
+/* A page that cannot be written is reported after the template's messages. */
+static void check_unwritable_output(const char* template_path) {
+  set_progress(NULL);
+  set_comment(on_comment);
+  process_template(template_path, "/dev/full");
+  CHECK(message_count == 2);
+  CHECK(message_is(0, kStrayElse));
+  CHECK(message_is(1, "KIV : Parsing [Error: cannot write output file '/dev/full': No space left on device]"));
+  forget_calls();
+}
+
 int main(int argc, char** argv) {
   char directory[] = "/tmp/dorvil_c_host_XXXXXX";
   char template_path[4096];
@@ -255,6 +266,7 @@ int main(int argc, char** argv) {
   check_without_callbacks(template_path, output_path);
   check_after_clear(template_path, output_path);
   check_missing_template(directory, output_path);
+  check_unwritable_output(template_path);
 
   set_progress(NULL);
   set_comment(NULL);

@@ -54,14 +54,24 @@ printf '%s' "$fields_template" >fields.tpl
 run --help
 expect_status "--help" 0
 [[ "$out" == usage:* ]] || fail "--help: usage not on standard output"
-[[ "$out" == *--raw* ]] || fail "--help: --raw not described"
+for mention in --raw --replace-a7= --version docs/template-language.md; do
+  [[ "$out" == *"$mention"* ]] || fail "--help: $mention not mentioned"
+done
 expect_stderr "--help" ""
 
-for arguments in "" "fields.tpl" "fields.tpl a b c" "--bogus fields.tpl out.txt" "-x fields.tpl out.txt"; do
+run --version
+expect_status "--version" 0
+[[ "$out" =~ ^dorvil\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$out'"
+expect_stderr "--version" ""
+
+# A wrong command line: the reason and a pointer to the help, two lines.
+for arguments in "" "fields.tpl" "fields.tpl a b c" "--bogus fields.tpl out.txt" "-x fields.tpl out.txt" \
+  "--raw --replace-a7=_ fields.tpl out.txt" $'--replace-a7=\xa7 fields.tpl out.txt'; do
   # shellcheck disable=SC2086
   run $arguments
   expect_status "arguments '$arguments'" 2
-  [[ "$err" == *"usage: dorvil"* ]] || fail "arguments '$arguments': no usage on standard error"
+  [[ "$err" == dorvil:*$'\n'"Try 'dorvil --help'." ]] || fail "arguments '$arguments': standard error was '$err'"
+  [ "$(printf '%s\n' "$err" | wc -l)" -eq 2 ] || fail "arguments '$arguments': more than two lines: '$err'"
   [ -z "$out" ] || fail "arguments '$arguments': standard output not empty"
 done
 [ ! -e out.txt ] || fail "a wrong command line wrote the output"
@@ -82,14 +92,26 @@ expect_file "tab albums" out.txt '[Artist|Album|Rock|1999|pl.m3u|cover.jpg]<T1=p
 n=4
 '
 
-# A 0xA7 byte inside a tab-separated field splits it, as it would in a record
-# from the host.
-printf 'A\xa7B\tC\n' >section.txt
-run fields.tpl out.txt section.txt
-expect_status "0xA7 in a tab field" 0
-expect_file "0xA7 in a tab field" out.txt '[A|B|C|||]<>
-n=1
-'
+# A 0xA7 byte inside a tab-separated field would split it: the line is
+# refused, naming the line and the field, unless the byte is replaced.
+printf 'keep me' >existing.txt
+printf 'Ok\tFine\n\nFran\xc3\xa7ois\tX\n' >cedilla.txt
+printf 'A\tB\tC\tD\tE\tF\tT1\tP1\tT\xa72\tP2\n' >track.txt
+while IFS='|' read -r file expected; do
+  run fields.tpl existing.txt "$file"
+  expect_status "0xA7 in $file" 2
+  expect_stderr "0xA7 in $file" "dorvil: albums file '$file', $expected: the byte 0xA7 would split the field (the library separates fields at it); --replace-a7=TEXT replaces it"
+  expect_file "0xA7 in $file leaves the output alone" existing.txt 'keep me'
+done <<'CASES'
+cedilla.txt|line 3, field 1 (artist)
+track.txt|line 1, field 9 (title of track 2)
+CASES
+run --replace-a7=_ fields.tpl out.txt cedilla.txt
+expect_status "--replace-a7" 0
+expect_file "--replace-a7" out.txt $'[Ok|Fine||||]<>\n[Fran\xc3_ois|X||||]<>\nn=2\n'
+run --replace-a7= fields.tpl out.txt track.txt
+expect_status "--replace-a7 with nothing" 0
+expect_file "--replace-a7 with nothing" out.txt $'[A|B|C|D|E|F]<T1=P1;T2=P2;>\nn=1\n'
 
 # No albums file: no albums. An empty albums file: the same.
 run fields.tpl out.txt
@@ -134,6 +156,26 @@ expect_file "template messages" out.txt 'before
 after  x
 '
 
+# A line end inside a message is shown escaped; a run of the same message is
+# shown once, with its count.
+printf '@foreach v (1, 2, 3) {@else}@else\n@if (1 +\n) {}\n' >repeated.tpl
+run repeated.tpl out.txt
+expect_status "repeated messages" 1
+expect_stderr "repeated messages" "KIV : Parsing [Syntax error at line 1 near <else> '@else'] (4 times)
+KIV : Parsing [Object is not a scalar at line 3]
+KIV : Parsing [Syntax error at line 3 near <closebrace> '}\n']"
+
+# --- OUTPUT '-': the page on standard output, no file named '-' ---
+run errors.tpl -
+expect_status "output to standard output" 1
+[ "$out" = $'before\n\nafter  x' ] || fail "output to standard output: '$out'"
+[ ! -e - ] || fail "output to standard output: a file named '-' was written"
+"$program" fields.tpl - >/dev/full 2>stderr.txt </dev/null
+status=$?
+err=$(cat stderr.txt)
+expect_status "standard output full" 2
+expect_stderr "standard output full" "dorvil: cannot write to standard output: No space left on device"
+
 # --- files that cannot be used: status 2, a clear message, nothing written ---
 printf 'keep me' >existing.txt
 mkdir -p a_directory
@@ -173,8 +215,60 @@ run fields.tpl a_directory
 expect_status "output is a directory" 2
 expect_stderr "output is a directory" "dorvil: cannot write output 'a_directory': Is a directory"
 
-# --- progress: shown only when standard error is a terminal ---
+# OUTPUT that is an input would destroy it: refused before anything is done.
+cp fields.tpl same.tpl
+printf 'A\tB\n' >same_albums.txt
+while IFS='|' read -r arguments expected; do
+  # shellcheck disable=SC2086
+  run $arguments
+  expect_status "same file: $arguments" 2
+  expect_stderr "same file: $arguments" "$expected"
+done <<'CASES'
+same.tpl ./same.tpl|dorvil: OUTPUT './same.tpl' is the same file as the template 'same.tpl'
+fields.tpl same_albums.txt same_albums.txt|dorvil: OUTPUT 'same_albums.txt' is the same file as the albums file 'same_albums.txt'
+CASES
+expect_file "same file: template kept" same.tpl "$fields_template"
+expect_file "same file: albums kept" same_albums.txt $'A\tB\n'
+
+# --- a page that cannot be written: status 2, the library's message, and
+# never a half-written page where the old one was ---
 printf 'One\nTwo\nThree\n' >three.txt
+run fields.tpl /dev/full three.txt
+expect_status "output /dev/full" 2
+expect_stderr "output /dev/full" \
+  "KIV : Parsing [Error: cannot write output file '/dev/full': No space left on device]"
+[ -c /dev/full ] || fail "output /dev/full: no longer a device"
+run fields.tpl /dev/null three.txt
+expect_status "output /dev/null" 0
+[ -c /dev/null ] || fail "output /dev/null: no longer a device"
+
+# A file size limit makes the writes fail part way (SIGXFSZ ignored, so the
+# write returns an error): the old page stays, and no temporary file is left.
+head -c 20000 /dev/zero | tr '\0' x >big.tpl
+printf 'old page' >page.txt
+chmod 640 page.txt
+(trap '' XFSZ; ulimit -f 1; "$program" big.tpl page.txt) >stdout.txt 2>stderr.txt </dev/null
+status=$?
+err=$(cat stderr.txt)
+expect_status "write fails part way" 2
+[[ "$err" == "KIV : Parsing [Error: cannot write output file '.page.txt.dorvil-"*"': File too large]"$'\n'"dorvil: the page was not written completely; 'page.txt' was left as it was" ]] ||
+  fail "write fails part way: standard error was '$err'"
+expect_file "write fails part way" page.txt 'old page'
+[ -z "$(ls -A | grep dorvil-)" ] || fail "write fails part way: a temporary file was left: $(ls -A)"
+
+# A good page replaces the old one and keeps its permissions; a link stays a
+# link to the new page.
+run fields.tpl page.txt
+expect_status "page replaced" 0
+expect_file "page replaced" page.txt $'n=0\n'
+[ "$(stat -c %a page.txt)" = 640 ] || fail "page replaced: permissions now $(stat -c %a page.txt)"
+ln -s page.txt link.txt
+run fields.tpl link.txt three.txt
+expect_status "output through a link" 0
+[ -L link.txt ] || fail "output through a link: the link was replaced"
+expect_file "output through a link" page.txt $'[One|||||]<>\n[Two|||||]<>\n[Three|||||]<>\nn=3\n'
+
+# --- progress: shown only when standard error is a terminal ---
 run fields.tpl out.txt three.txt
 expect_status "progress off a terminal" 0
 expect_stderr "progress off a terminal" ""

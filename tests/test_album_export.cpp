@@ -137,6 +137,25 @@ std::string exportWithProgress(KIV::ProgressCallBackFunc progress, const std::ve
   return dorvil_test::readFile(outputPath);
 }
 
+std::vector<std::string>* writeFailureMessages = nullptr;
+
+void captureWriteFailureMessage(const char* message) {
+  writeFailureMessages->push_back(message);
+}
+
+// Renders `templateText` into `outputPath` and returns the messages.
+std::vector<std::string> messagesOfExportTo(const dorvil_test::ScratchDirectory& scratch,
+                                            const std::string& templateText, const std::string& outputPath) {
+  const std::string templatePath = scratch.write("template.kiv", templateText);
+  std::vector<std::string> messages;
+  writeFailureMessages = &messages;
+  KIV::commentSlot() = captureWriteFailureMessage;
+  KIV::exportAlbums(templatePath.c_str(), outputPath.c_str());
+  KIV::commentSlot() = nullptr;
+  writeFailureMessages = nullptr;
+  return messages;
+}
+
 }  // namespace
 
 TEST(AlbumExport, AlbumListChangedFromACallbackDuringTheExport) {
@@ -161,4 +180,36 @@ TEST(AlbumExport, ChangingAnAlbumFieldLeavesTheRecordAlone) {
   auto second = exportAlbums("${albums[0].artist}", records);
   EXPECT_EQ(second.output, "Artist with a long name here");
   EXPECT_EQ(records[0], record({"Artist with a long name here", "Album"}));
+}
+
+// An output that cannot be opened, or whose writes fail, is reported once,
+// after the template's own messages, with the system's reason.
+TEST(AlbumExport, OutputThatCannotBeWrittenIsReported) {
+  dorvil_test::ScratchDirectory scratch;
+  struct Row {
+    std::string output;
+    std::string reason;
+  };
+  const std::vector<Row> rows = {
+      {"/dev/full", "No space left on device"},
+      {scratch.path() + "/missing/out.txt", "No such file or directory"},
+      {scratch.path(), "Is a directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("output: " + row.output);
+    EXPECT_EQ(messagesOfExportTo(scratch, "page @else", row.output),
+              (std::vector<std::string>{
+                  "KIV : Parsing [Syntax error at line 1 near <else> '@else']",
+                  "KIV : Parsing [Error: cannot write output file '" + row.output + "': " + row.reason + "]",
+              }));
+  }
+  // A page larger than the file's buffer fails in a write, not only in the
+  // final flush.
+  EXPECT_EQ(messagesOfExportTo(scratch, dorvil_test::repeat("0123456789", 100000), "/dev/full"),
+            (std::vector<std::string>{
+                "KIV : Parsing [Error: cannot write output file '/dev/full': No space left on device]"}));
+  // Nothing to write is no failure, and a good output gets no message.
+  EXPECT_TRUE(messagesOfExportTo(scratch, "", "/dev/full").empty());
+  EXPECT_TRUE(messagesOfExportTo(scratch, "page", scratch.path() + "/out.txt").empty());
+  EXPECT_EQ(dorvil_test::readFile(scratch.path() + "/out.txt"), "page");
 }

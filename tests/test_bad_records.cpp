@@ -1,9 +1,10 @@
 // Album records a host may hand over that are empty, odd or very large: each
 // becomes exactly the album its fields make, nothing faults, no byte of a
-// field is lost or changed, and large lists render in linear time.
+// field is lost or changed. Large lists are here for correctness; how fast
+// they render is measured by the benchmarks (a render that never ends is
+// caught by the test's time limit).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,6 @@ const char kCountTemplate[] =
     "@set(albumCount, 0)@set(trackCount, 0)"
     "@foreach a (${albums}) {@set(albumCount, ${albumCount} + 1)@set(trackCount, ${trackCount} + "
     "@size(${a.tracks}))}${albumCount} albums, ${trackCount} tracks";
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Generous for sanitizer builds; a render that is quadratic in the number
-// of albums or tracks takes minutes.
-constexpr double kFewSeconds = 20.0;
 
 }  // namespace
 
@@ -102,11 +95,9 @@ TEST(BadRecords, FieldBytesPassUnchanged) {
 TEST(BadRecords, OneHugeField) {
   std::string huge(8 << 20, 'x');
   for (std::size_t i = 0; i < huge.size(); i += 4099) huge[i] = static_cast<char>('a' + i % 26);
-  const auto start = std::chrono::steady_clock::now();
   const Exported result =
       exportAlbums("@foreach a (${albums}) {@length(${a.artist})|${a.artist}|${a.album}}", {huge + "\xA7"
                                                                                                    "B"});
-  EXPECT_LT(secondsSince(start), kFewSeconds);
   EXPECT_EQ(result.output, std::to_string(huge.size()) + "|" + huge + "|B");
   EXPECT_TRUE(result.messages.empty());
 }
@@ -120,12 +111,10 @@ TEST(BadRecords, HundredThousandTracks) {
     fields.push_back("C:\\Music\\" + std::to_string(i) + ".mp3");
     expected += std::to_string(i) + ".mp3;";
   }
-  const auto start = std::chrono::steady_clock::now();
   const Exported result = exportAlbums(
       "@foreach a (${albums}) {@size(${a.tracks}) ${a.tracks[99999].title}\n"
       "@foreach t (${a.tracks}) {@filename(${t.trackpath});}}",
       {record(fields)});
-  EXPECT_LT(secondsSince(start), kFewSeconds);
   EXPECT_EQ(result.output, "100000 Title 99999\n" + expected);
   EXPECT_TRUE(result.messages.empty());
 }
@@ -145,18 +134,14 @@ TEST(BadRecords, HundredThousandAlbums) {
   int tracks = 0;
   for (int i = 0; i < kAlbums; ++i) tracks += (i % 3 != 0) + (i % 2 == 0);
 
-  auto start = std::chrono::steady_clock::now();
   const Exported counted = exportAlbums(kCountTemplate, records);
-  EXPECT_LT(secondsSince(start), kFewSeconds);
   EXPECT_EQ(counted.output, "100000 albums, " + std::to_string(tracks) + " tracks");
   EXPECT_TRUE(counted.messages.empty());
   ASSERT_EQ(counted.progress.size(), static_cast<std::size_t>(kAlbums));
   EXPECT_EQ(counted.progress.front(), (std::array<int32_t, 3>{1, 0, kAlbums - 1}));
   EXPECT_EQ(counted.progress.back(), (std::array<int32_t, 3>{1, kAlbums - 1, kAlbums - 1}));
 
-  start = std::chrono::steady_clock::now();
   const Exported listed = exportAlbums("@foreach a (${albums}) {${a.artist};}", records);
-  EXPECT_LT(secondsSince(start), kFewSeconds);
   EXPECT_EQ(listed.output, artists);
 }
 
@@ -166,9 +151,7 @@ TEST(BadRecords, HugeRecordsWithoutFields) {
   const std::string separators(4 << 20, '\xA7');
   std::string blanks;
   for (int i = 0; i < (1 << 20); ++i) blanks += " \xA7";
-  const auto start = std::chrono::steady_clock::now();
   const Exported result = exportAlbums(kFieldsTemplate, {separators, blanks, separators + "T" + separators});
-  EXPECT_LT(secondsSince(start), kFewSeconds);
   const std::string blankTracks = [] {
     std::string text;
     for (int i = 0; i < ((1 << 20) - 6) / 2; ++i) text += "<=>";

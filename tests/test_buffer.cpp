@@ -3,6 +3,7 @@
 // where they may.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -40,7 +41,9 @@ class BufferTest : public ::testing::Test {
   }
 
   std::string writeFile(const std::string& bytes) {
-    std::string path = ::testing::TempDir() + "buffer_test_" + std::to_string(paths_.size()) + ".kiv";
+    // Named by process too: tests run in parallel as separate processes.
+    std::string path = ::testing::TempDir() + "buffer_test_" + std::to_string(getpid()) + "_" +
+                       std::to_string(paths_.size()) + ".kiv";
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     paths_.push_back(path);
     return path;
@@ -175,7 +178,7 @@ TEST_F(BufferTest, LineEndsAndZeroBytesComeBackUnchanged) {
 // A source that cannot seek (a pipe) has no length to size the storage from;
 // it is read chunk by chunk all the same.
 TEST_F(BufferTest, ReadsAPipeToItsEnd) {
-  const std::string path = ::testing::TempDir() + "buffer_test_fifo";
+  const std::string path = ::testing::TempDir() + "buffer_test_fifo_" + std::to_string(getpid());
   std::remove(path.c_str());
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   const std::string bytes = sampleBytes(10000);

@@ -3,6 +3,7 @@
 // deeper than any call stack could follow.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -589,7 +590,11 @@ class LexerChunkTest : public ::testing::Test {
 
   std::vector<Tok> lexBoth(const std::string& source) {
     const std::vector<Tok> fromMemory = lexText(source, Mode::Template);
-    path_ = ::testing::TempDir() + "lexer_chunk_test.kiv";
+    // One file per test and process: the tests of this fixture run in
+    // parallel as separate processes, and must not read each other's file.
+    path_ = ::testing::TempDir() + "lexer_chunk_test_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()) +
+            ".kiv";
     std::ofstream(path_, std::ios::binary).write(source.data(), static_cast<std::streamsize>(source.size()));
     Buffer buffer(path_.c_str());
     Lexer lexer(buffer);

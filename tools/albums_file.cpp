@@ -7,18 +7,27 @@ namespace {
 constexpr char kRecordSeparator = '\xA7';
 
 // "a<TAB><TAB>b" -> "a" 0xA7 " " 0xA7 "b": every field, empty ones as a
-// single space, so that each keeps its place in the album.
-std::string recordFromTabLine(const std::string& line) {
+// single space, so that each keeps its place in the album. 0xA7 bytes in a
+// field are replaced when the options say so; otherwise `fieldWithA7` names
+// the first field that holds one (1-based) and the record is useless.
+std::string recordFromTabLine(const std::string& line, const AlbumsOptions& options,
+                              std::size_t& fieldWithA7) {
   std::string record;
   std::size_t start = 0;
-  for (;;) {
+  for (std::size_t field = 1;; ++field) {
     const std::size_t tab = line.find('\t', start);
     const std::size_t end = tab == std::string::npos ? line.size() : tab;
     if (start > 0) record += kRecordSeparator;
-    if (end == start) {
-      record += ' ';
-    } else {
-      record.append(line, start, end - start);
+    if (end == start) record += ' ';
+    for (std::size_t i = start; i < end; ++i) {
+      if (line[i] != kRecordSeparator) {
+        record += line[i];
+      } else if (options.replaceA7) {
+        record += options.a7Replacement;
+      } else {
+        fieldWithA7 = field;
+        return record;
+      }
     }
     if (tab == std::string::npos) return record;
     start = tab + 1;
@@ -27,7 +36,7 @@ std::string recordFromTabLine(const std::string& line) {
 
 }  // namespace
 
-AlbumsParse recordsFromAlbumsText(const std::string& text, AlbumsFormat format) {
+AlbumsParse recordsFromAlbumsText(const std::string& text, const AlbumsOptions& options) {
   AlbumsParse parse;
   std::size_t lineNumber = 0;
   std::size_t start = 0;
@@ -40,12 +49,36 @@ AlbumsParse recordsFromAlbumsText(const std::string& text, AlbumsFormat format) 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     if (line.find('\0') != std::string::npos) {
-      parse.lineWithZeroByte = lineNumber;
+      parse.problem = LineProblem::ZeroByte;
+      parse.problemLine = lineNumber;
       return parse;
     }
-    parse.records.push_back(format == AlbumsFormat::Raw ? line : recordFromTabLine(line));
+    if (options.format == AlbumsFormat::Raw) {
+      parse.records.push_back(line);
+      continue;
+    }
+    std::size_t fieldWithA7 = 0;
+    parse.records.push_back(recordFromTabLine(line, options, fieldWithA7));
+    if (fieldWithA7 != 0) {
+      parse.records.pop_back();
+      parse.problem = LineProblem::A7InField;
+      parse.problemLine = lineNumber;
+      parse.problemField = fieldWithA7;
+      return parse;
+    }
   }
   return parse;
+}
+
+std::string albumFieldName(std::size_t field) {
+  static const char* const kAlbumFields[] = {"artist", "album",         "genre",
+                                             "year",   "playlist path", "cover path"};
+  constexpr std::size_t kAlbumFieldCount = sizeof kAlbumFields / sizeof kAlbumFields[0];
+  if (field == 0) return std::string();
+  if (field <= kAlbumFieldCount) return kAlbumFields[field - 1];
+  const std::size_t trackField = field - kAlbumFieldCount - 1;
+  return std::string(trackField % 2 == 0 ? "title" : "path") + " of track " +
+         std::to_string(trackField / 2 + 1);
 }
 
 }  // namespace dorvil_cli

@@ -2,9 +2,11 @@
 // people who do not have the host application. It drives the shared library
 // through its five exported functions only, as the host does.
 //
-// The library says nothing about files it cannot open (it renders an empty
-// template, or writes no output, in silence), so every file is checked here
-// first, and nothing is written unless all of them are usable.
+// The library renders a template it cannot open as an empty one, in
+// silence, so every input is checked here first, and nothing is written
+// unless all of them are usable. A page the library could not write whole
+// (it says so in a message) never replaces a good one.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,8 @@
 
 #include "albums_file.h"
 #include "dorvil.h"
+#include "message_log.h"
+#include "output_target.h"
 
 namespace {
 
@@ -25,32 +29,50 @@ const char kUsage[] =
     "usage: dorvil [options] TEMPLATE OUTPUT [ALBUMS_FILE]\n"
     "\n"
     "Renders TEMPLATE into OUTPUT over the albums listed in ALBUMS_FILE (no albums\n"
-    "when it is left out; '-' reads standard input).\n"
+    "when it is left out; '-' reads standard input). OUTPUT '-' writes the page to\n"
+    "standard output. An existing OUTPUT file is replaced only once the whole page\n"
+    "was written. OUTPUT may not be TEMPLATE or ALBUMS_FILE.\n"
     "\n"
     "ALBUMS_FILE holds one album per line (LF or CR LF; empty lines are skipped).\n"
     "Its fields are separated by TAB: artist, album, genre, year, playlist path,\n"
-    "cover path, then the title and the path of each track. An empty field stays\n"
-    "empty in the template.\n"
+    "cover path, then the title and the path of each track. An empty field (or one\n"
+    "of a single space) stays empty in the template. The library separates fields\n"
+    "at the byte 0xA7, so a field that holds it (a c with cedilla is C3 A7 in\n"
+    "UTF-8, the section sign is A7 in Latin-1) is refused, naming its line and\n"
+    "field, unless --replace-a7 is given.\n"
     "\n"
     "options:\n"
-    "  -r, --raw   each line is a record exactly as the host application sends it:\n"
-    "              fields separated by the byte 0xA7 (section sign in Latin-1),\n"
-    "              records separated by LF; a trailing CR is dropped. Empty fields\n"
-    "              vanish, so the host writes an empty field as one space.\n"
-    "  -h, --help  show this text and exit\n"
-    "  --          end of options\n"
+    "  -r, --raw           each line is a record exactly as the host application\n"
+    "                      sends it: fields separated by the byte 0xA7, records\n"
+    "                      separated by LF; a trailing CR is dropped. Empty fields\n"
+    "                      vanish, so the host writes an empty field as one space.\n"
+    "  --replace-a7=TEXT   write TEXT (which may be empty) in place of each byte\n"
+    "                      0xA7 inside a TAB-separated field\n"
+    "  -h, --help          show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "  --                  end of options\n"
     "\n"
-    "Template messages are written to standard error, one per line. Exit status:\n"
-    "0 rendered, 1 rendered but the template reported messages, 2 nothing rendered:\n"
-    "a file could not be opened or read, or the command line is wrong.\n";
+    "Template messages are written to standard error, one per line (line ends in a\n"
+    "message shown as \\n); a message repeated in a row is shown once with its count.\n"
+    "Progress is shown when standard error is a terminal.\n"
+    "\n"
+    "Exit status: 0 rendered; 1 rendered, but the template reported messages;\n"
+    "2 the page was not written, or not completely: a file could not be opened,\n"
+    "read or written, or the command line is wrong.\n"
+    "\n"
+    "The template language: docs/template-language.md in the source tree.\n";
 
 struct Options {
   bool help = false;
-  bool raw = false;
+  bool version = false;
+  dorvil_cli::AlbumsOptions albums;
   std::vector<std::string> paths;
 };
 
-// Returns false (after saying why) when the command line is wrong.
+const char kReplaceA7[] = "--replace-a7=";
+
+// Returns false (after saying why, in one line) when the command line is
+// wrong.
 bool parseCommandLine(int argc, char** argv, Options& options) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -61,14 +83,27 @@ bool parseCommandLine(int argc, char** argv, Options& options) {
       optionsEnded = true;
     } else if (argument == "-h" || argument == "--help") {
       options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
     } else if (argument == "-r" || argument == "--raw") {
-      options.raw = true;
+      options.albums.format = dorvil_cli::AlbumsFormat::Raw;
+    } else if (argument.compare(0, sizeof kReplaceA7 - 1, kReplaceA7) == 0) {
+      options.albums.replaceA7 = true;
+      options.albums.a7Replacement = argument.substr(sizeof kReplaceA7 - 1);
+      if (options.albums.a7Replacement.find('\xA7') != std::string::npos) {
+        std::fprintf(stderr, "dorvil: the text of --replace-a7 may not hold the byte 0xA7 itself\n");
+        return false;
+      }
     } else {
       std::fprintf(stderr, "dorvil: unknown option '%s'\n", argument.c_str());
       return false;
     }
   }
-  if (options.help) return true;
+  if (options.help || options.version) return true;
+  if (options.albums.replaceA7 && options.albums.format == dorvil_cli::AlbumsFormat::Raw) {
+    std::fprintf(stderr, "dorvil: --replace-a7 applies to TAB-separated albums, not to --raw records\n");
+    return false;
+  }
   if (options.paths.size() < 2 || options.paths.size() > 3) {
     std::fprintf(stderr, "dorvil: expected TEMPLATE OUTPUT [ALBUMS_FILE]\n");
     return false;
@@ -120,16 +155,21 @@ bool readAlbumsText(const std::string& path, std::string& text) {
   return read;
 }
 
-// Opened for appending, so that an existing file is not emptied before the
-// library truncates and writes it; a missing file is created, as the library
-// would create it anyway.
-bool outputIsWritable(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "ab");
-  if (!file) {
-    reportFileError("write output", path, errno);
-    return false;
-  }
-  std::fclose(file);
+// True (after saying so) when OUTPUT is the file `path` names, which the
+// render would destroy; `what` names it in the message. "-" stands for
+// standard output as OUTPUT, and for the descriptor `standardStream` as the
+// other file when that is not -1.
+bool isSameFile(const std::string& output, const std::string& path, int standardStream, const char* what) {
+  struct stat outputStatus;
+  struct stat otherStatus;
+  const bool outputExists =
+      output == "-" ? fstat(STDOUT_FILENO, &outputStatus) == 0 : stat(output.c_str(), &outputStatus) == 0;
+  const bool otherExists = path == "-" && standardStream >= 0 ? fstat(standardStream, &otherStatus) == 0
+                                                              : stat(path.c_str(), &otherStatus) == 0;
+  if (!outputExists || !otherExists || !S_ISREG(outputStatus.st_mode)) return false;
+  if (outputStatus.st_dev != otherStatus.st_dev || outputStatus.st_ino != otherStatus.st_ino) return false;
+  std::fprintf(stderr, "dorvil: OUTPUT '%s' is the same file as the %s '%s'\n", output.c_str(), what,
+               path.c_str());
   return true;
 }
 
@@ -137,7 +177,9 @@ bool outputIsWritable(const std::string& path) {
 bool progressLineOpen = false;
 int32_t progressLineKind = 0;
 bool showProgress = false;
-unsigned long messageCount = 0;
+dorvil_cli::MessageLog messageLog(stderr);
+// Set by the library's own messages that say the page is not whole.
+bool pageIncomplete = false;
 
 void endProgressLine() {
   if (!progressLineOpen) return;
@@ -163,10 +205,18 @@ void onProgress(int32_t kind, int32_t first, int32_t second) {
   progressLineOpen = true;
 }
 
-void onComment(const char* message) {
+bool startsWith(const std::string& text, const char* start) {
+  return text.compare(0, std::strlen(start), start) == 0;
+}
+
+void onComment(const char* text) {
   endProgressLine();
-  std::fprintf(stderr, "%s\n", message);
-  ++messageCount;
+  const std::string message = text;
+  if (startsWith(message, "KIV : Parsing [Error: cannot write output file '") ||
+      message == "KIV : Parsing [Error: output incomplete, memory exhausted]") {
+    pageIncomplete = true;
+  }
+  messageLog.add(message);
 }
 
 }  // namespace
@@ -174,35 +224,53 @@ void onComment(const char* message) {
 int main(int argc, char** argv) {
   Options options;
   if (!parseCommandLine(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
+    std::fputs("Try 'dorvil --help'.\n", stderr);
     return kCannotRun;
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
     return kRendered;
   }
+  if (options.version) {
+    std::puts("dorvil " DORVIL_VERSION);
+    return kRendered;
+  }
   const std::string& templatePath = options.paths[0];
   const std::string& outputPath = options.paths[1];
+  const std::string albumsPath = options.paths.size() == 3 ? options.paths[2] : std::string();
 
   if (!templateIsReadable(templatePath)) return kCannotRun;
+  if (isSameFile(outputPath, templatePath, -1, "template")) return kCannotRun;
+  if (!albumsPath.empty() && isSameFile(outputPath, albumsPath, STDIN_FILENO, "albums file"))
+    return kCannotRun;
   std::string albumsText;
-  if (options.paths.size() == 3 && !readAlbumsText(options.paths[2], albumsText)) return kCannotRun;
-  const dorvil_cli::AlbumsParse albums = dorvil_cli::recordsFromAlbumsText(
-      albumsText, options.raw ? dorvil_cli::AlbumsFormat::Raw : dorvil_cli::AlbumsFormat::Tab);
-  if (albums.lineWithZeroByte != 0) {
+  if (!albumsPath.empty() && !readAlbumsText(albumsPath, albumsText)) return kCannotRun;
+  const dorvil_cli::AlbumsParse albums = dorvil_cli::recordsFromAlbumsText(albumsText, options.albums);
+  if (albums.problem == dorvil_cli::LineProblem::ZeroByte) {
     std::fprintf(stderr, "dorvil: albums file '%s', line %zu: a zero byte cannot be passed to the library\n",
-                 options.paths[2].c_str(), albums.lineWithZeroByte);
+                 albumsPath.c_str(), albums.problemLine);
     return kCannotRun;
   }
-  if (!outputIsWritable(outputPath)) return kCannotRun;
+  if (albums.problem == dorvil_cli::LineProblem::A7InField) {
+    std::fprintf(stderr,
+                 "dorvil: albums file '%s', line %zu, field %zu (%s): the byte 0xA7 would split the field "
+                 "(the library separates fields at it); --replace-a7=TEXT replaces it\n",
+                 albumsPath.c_str(), albums.problemLine, albums.problemField,
+                 dorvil_cli::albumFieldName(albums.problemField).c_str());
+    return kCannotRun;
+  }
+  dorvil_cli::OutputTarget output;
+  if (!output.prepare(outputPath)) return kCannotRun;
 
   showProgress = isatty(STDERR_FILENO) != 0;
   clearAlbums();
   for (const std::string& record : albums.records) addAlbum(record.c_str());
   setProgressCallBackFunc(onProgress);
   setCommentCallBackFunc(onComment);
-  processTemplate(templatePath.c_str(), outputPath.c_str());
+  processTemplate(templatePath.c_str(), output.pathForLibrary().c_str());
   endProgressLine();
+  messageLog.flush();
   clearAlbums();
-  return messageCount > 0 ? kRenderedWithMessages : kRendered;
+  if (!output.finish(!pageIncomplete)) return kCannotRun;
+  return messageLog.count() > 0 ? kRenderedWithMessages : kRendered;
 }
