@@ -33,12 +33,29 @@ class ObjectRef;
 // copies no key storage; longer keys have storage of their own.
 class HashKey {
  public:
-  HashKey() noexcept { bytes_[kLengthByte] = 0; }
+  // A short text laid out as a short key is: compared with a key in two
+  // words, without reading either's length first.
+  class Probe {
+   public:
+    explicit Probe(std::string_view text) {
+      char bytes[16] = {};
+      std::memcpy(bytes, text.data(), text.size());
+      bytes[kLengthByte] = static_cast<char>(text.size());
+      std::memcpy(words_, bytes, sizeof words_);
+    }
+    static bool fits(std::string_view text) { return text.size() <= kLengthByte; }
+
+   private:
+    friend class HashKey;
+    uint64_t words_[2];
+  };
+
+  HashKey() noexcept { std::memset(bytes_, 0, sizeof bytes_); }
   explicit HashKey(std::string_view text) { assign(text); }
   HashKey(const HashKey& other) { assign(other.view()); }
   HashKey(HashKey&& other) noexcept {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.bytes_[kLengthByte] = 0;
+    std::memset(other.bytes_, 0, sizeof other.bytes_);
   }
   HashKey& operator=(const HashKey& other) {
     if (this != &other) {
@@ -51,7 +68,7 @@ class HashKey {
     if (this != &other) {
       release();
       std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-      other.bytes_[kLengthByte] = 0;
+      std::memset(other.bytes_, 0, sizeof other.bytes_);
     }
     return *this;
   }
@@ -68,6 +85,12 @@ class HashKey {
   operator std::string_view() const { return view(); }          // NOLINT: a key reads as text
   operator std::string() const { return std::string(view()); }  // NOLINT
 
+  bool matches(const Probe& probe) const {
+    uint64_t words[2];
+    std::memcpy(words, bytes_, sizeof words);
+    return words[0] == probe.words_[0] && words[1] == probe.words_[1];
+  }
+
   friend bool operator==(const HashKey& key, std::string_view text) { return key.view() == text; }
   friend bool operator!=(const HashKey& key, std::string_view text) { return key.view() != text; }
 
@@ -75,8 +98,11 @@ class HashKey {
   static constexpr std::size_t kLengthByte = 15;
   static constexpr char kLongMark = static_cast<char>(0xFF);
   bool isLong() const { return bytes_[kLengthByte] == kLongMark; }
+  // Short keys are zero after their text, so that equal keys have equal
+  // bytes (see Probe).
   void assign(std::string_view text) {
     if (text.size() <= kLengthByte) {
+      std::memset(bytes_, 0, sizeof bytes_);
       std::memcpy(bytes_, text.data(), text.size());
       bytes_[kLengthByte] = static_cast<char>(text.size());
       return;
@@ -93,7 +119,7 @@ class HashKey {
     if (!isLong()) return;
     const std::string_view text = view();
     ValueAllocator<char>().deallocate(const_cast<char*>(text.data()), text.size());
-    bytes_[kLengthByte] = 0;
+    std::memset(bytes_, 0, sizeof bytes_);
   }
 
   char bytes_[16];
@@ -191,6 +217,13 @@ class BasicObjectHash {
     // A short array is searched from the start: most keys differ in length,
     // which is cheaper to test than their bytes.
     if (flat_.size() <= kLinearSearchLimit) {
+      if (HashKey::Probe::fits(key)) {
+        const HashKey::Probe probe(key);
+        for (const Entry& entry : flat_) {
+          if (entry.first.matches(probe)) return const_iterator(&entry);
+        }
+        return end();
+      }
       for (const Entry& entry : flat_) {
         if (entry.first.view() == key) return const_iterator(&entry);
       }
