@@ -17,6 +17,7 @@ namespace {
 std::vector<std::string_view> splitFields(const std::string& record) {
   const std::string_view text(record.c_str());
   std::vector<std::string_view> fields;
+  fields.reserve(32);  // six album fields and a dozen tracks
   std::size_t start = 0;
   while (start < text.size()) {
     if (text[start] == kFieldSeparator) {
@@ -56,23 +57,27 @@ Object albumFromRecord(const std::string& record) {
   const std::vector<std::string_view> fields = splitFields(record);
   const bool borrow = textOutsideObject(record);
   Object album(ObjectKind::Hash);
-  album.hash().reserve(std::min(fields.size(), kAlbumKeyCount) + 1);  // the fields and "tracks"
+  ObjectHash& members = album.hash();
+  members.reserve(std::min(fields.size(), kAlbumKeyCount) + 1);  // the fields and "tracks"
   std::size_t next = 0;
   for (; next < fields.size() && next < kAlbumKeyCount; ++next) {
-    album.hash()[kAlbumKeys[next]] = fieldValue(fields[next], borrow);
+    members.emplace(kAlbumKeys[next], fieldValue(fields[next], borrow));
   }
 
-  Object tracks(ObjectKind::Array);
-  if (fields.size() > next) tracks.array().reserve((fields.size() - next) / 2);
+  // Values are made where they will stay, and filled there.
+  ObjectRef tracks = ObjectRef::make(Object(ObjectKind::Array));
+  ObjectArray& trackList = tracks->array();
+  if (fields.size() > next) trackList.reserve((fields.size() - next) / 2);
   // A title without its path (the last field left over) is dropped.
   for (; next + 1 < fields.size(); next += 2) {
-    Object track(ObjectKind::Hash);
-    track.hash().reserve(2);
-    track.hash()["title"] = fieldValue(fields[next], borrow);
-    track.hash()["trackpath"] = fieldValue(fields[next + 1], borrow);
-    tracks.array().push_back(ObjectRef::make(std::move(track)));
+    ObjectRef track = ObjectRef::make(Object(ObjectKind::Hash));
+    ObjectHash& trackMembers = track->hash();
+    trackMembers.reserve(2);
+    trackMembers.emplace("title", fieldValue(fields[next], borrow));
+    trackMembers.emplace("trackpath", fieldValue(fields[next + 1], borrow));
+    trackList.push_back(std::move(track));
   }
-  album.hash()["tracks"] = ObjectRef::make(std::move(tracks));
+  members.emplace("tracks", std::move(tracks));
   return album;
 }
 
