@@ -50,11 +50,11 @@ class ValuePool {
   static void release(void* block, std::size_t bytes) noexcept;
 
  private:
-  // Container storage up to this size is pooled in classes of 16 bytes (one
+  // Container storage up to this size is pooled in classes of 8 bytes (one
   // pointer of each block names the pool it came from); larger storage is
   // rare in values and goes to the general allocator.
   static constexpr std::size_t kLargestPooled = 512;
-  static constexpr std::size_t kClassWidth = 16;
+  static constexpr std::size_t kClassWidth = 8;
   static constexpr std::size_t kClassCount = kLargestPooled / kClassWidth;
   SlotPool& sizeClass(std::size_t index);
 
