@@ -44,6 +44,34 @@ TEST(ValueScopeTest, ScopesNest) {
   EXPECT_EQ(after->scalar(), "after");
 }
 
+// A record goes back to the pool it came from, whichever scope is open when
+// it is released; one made outside every scope goes back to the heap. Many
+// records, so that the pools fill more than one block.
+TEST(ValueScopeTest, RecordsReturnWhereTheyCameFrom) {
+  std::vector<ObjectRef> onHeap;
+  for (int i = 0; i < 3000; ++i) onHeap.push_back(ObjectRef::make(Object(std::to_string(i))));
+  ValueScope outer;
+  std::vector<ObjectRef> fromOuter;
+  for (int i = 0; i < 3000; ++i) fromOuter.push_back(ObjectRef::make(Object(std::to_string(i))));
+  {
+    ValueScope inner;
+    std::vector<ObjectRef> fromInner;
+    for (int i = 0; i < 3000; ++i) fromInner.push_back(ObjectRef::make(Object(ObjectKind::Hash)));
+    // Released in an order that mixes the three: a hash of the inner scope
+    // holding the others is emptied last.
+    for (int i = 0; i < 3000; ++i) {
+      fromInner[i]->hash()["outer"] = fromOuter[i];
+      fromInner[i]->hash()["heap"] = onHeap[i];
+    }
+    fromOuter.clear();
+    onHeap.clear();
+    fromInner.erase(fromInner.begin(), fromInner.begin() + 1500);
+  }
+  // The outer scope's slots freed inside the inner one are reused.
+  for (int i = 0; i < 3000; ++i) fromOuter.push_back(ObjectRef::make(Object("again")));
+  EXPECT_EQ(fromOuter.back()->scalar(), "again");
+}
+
 // Past 32 members a hash moves from its sorted array into a tree: order,
 // lookups, erasing and one-level copies must not notice.
 TEST(ObjectHashTest, GrowingPastTheArrayKeepsByteOrder) {

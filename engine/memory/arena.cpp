@@ -18,8 +18,8 @@ constexpr std::size_t kAlignment = alignof(std::max_align_t);
 
 Arena::~Arena() {
   for (const Chunk& chunk : chunks_) {
-    if (chunk.hugeAligned) {
-      ::operator delete(chunk.data, std::align_val_t(kHugePageSize));
+    if (chunk.alignment > kAlignment) {
+      ::operator delete(chunk.data, std::align_val_t(chunk.alignment));
     } else {
       ::operator delete(chunk.data);
     }
@@ -30,14 +30,15 @@ void Arena::addChunk(std::size_t atLeast) {
   std::size_t bytes = lastChunkBytes_ == 0 ? kFirstChunk : std::min(lastChunkBytes_ * 2, kLargestChunk);
   bytes = std::max(bytes, atLeast);
   chunks_.reserve(chunks_.size() + 1);
-  Chunk chunk{nullptr, bytes >= kHugePageSize};
-  if (chunk.hugeAligned) {
-    bytes = (bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    chunk.data = static_cast<char*>(::operator new(bytes, std::align_val_t(kHugePageSize)));
-    adviseHugePages(chunk.data, bytes);
+  const bool huge = bytes >= kHugePageSize;
+  Chunk chunk{nullptr, std::max(huge ? kHugePageSize : kAlignment, chunkAlignment_)};
+  if (huge) bytes = (bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+  if (chunk.alignment > kAlignment) {
+    chunk.data = static_cast<char*>(::operator new(bytes, std::align_val_t(chunk.alignment)));
   } else {
     chunk.data = static_cast<char*>(::operator new(bytes));
   }
+  if (huge) adviseHugePages(chunk.data, bytes);
   chunks_.push_back(chunk);
   lastChunkBytes_ = bytes;
   next_ = chunk.data;

@@ -13,7 +13,9 @@ namespace KIV {
 
 class Arena {
  public:
-  Arena() = default;
+  // Chunks are aligned to `chunkAlignment` (a power of two) at least, so an
+  // arena whose pieces are all that size hands out pieces aligned to it.
+  explicit Arena(std::size_t chunkAlignment = alignof(std::max_align_t)) : chunkAlignment_(chunkAlignment) {}
   ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
@@ -24,10 +26,11 @@ class Arena {
  private:
   struct Chunk {
     char* data;
-    bool hugeAligned;
+    std::size_t alignment;
   };
   void addChunk(std::size_t atLeast);
 
+  std::size_t chunkAlignment_;
   std::vector<Chunk> chunks_;
   std::size_t lastChunkBytes_ = 0;
   char* next_ = nullptr;

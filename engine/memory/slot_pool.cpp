@@ -1,6 +1,7 @@
 #include "engine/memory/slot_pool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -27,7 +28,20 @@ SlotPool::SlotPool(std::size_t slotSize, Arena& arena, std::size_t firstBlockByt
       firstBlockBytes_(std::max(firstBlockBytes, slotSize_)),
       arena_(&arena) {}
 
+SlotPool::SlotPool(std::size_t slotSize, Arena& arena, void* owner)
+    : slotSize_(roundedSlotSize(slotSize)), firstBlockBytes_(kOwnedBlockBytes), arena_(&arena), owner_(owner) {}
+
 void SlotPool::addBlock() {
+  blocks_.reserve(blocks_.size() + 1);
+  if (owner_ != nullptr) {
+    // The owner in the first word; slots after it stay aligned for pointers.
+    char* block = static_cast<char*>(arena_->allocate(kOwnedBlockBytes));
+    assert((reinterpret_cast<std::uintptr_t>(block) & (kOwnedBlockBytes - 1)) == 0);
+    std::memcpy(block, &owner_, sizeof owner_);
+    blocks_.push_back({block + sizeof(void*), (kOwnedBlockBytes - sizeof(void*)) / slotSize_});
+    nextFree_ = 0;
+    return;
+  }
   const std::size_t bytes =
       blocks_.empty() ? firstBlockBytes_ : std::min(blocks_.back().slots * slotSize_ * 2, kLargestBlockBytes);
   blocks_.reserve(blocks_.size() + 1);

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/memory/arena.h"
@@ -23,6 +25,19 @@ class SlotPool {
   // The first block holds `firstBlockBytes`; each further one twice its
   // predecessor, up to a limit.
   SlotPool(std::size_t slotSize, Arena& arena, std::size_t firstBlockBytes = std::size_t{64} << 10);
+
+  // A pool whose blocks are all kOwnedBlockBytes, aligned to that size, and
+  // begin with `owner`: ownerOf then finds the owner from any slot's address,
+  // and the objects in the slots need not name it. The arena must align its
+  // chunks to kOwnedBlockBytes and serve no other pool.
+  static constexpr std::size_t kOwnedBlockBytes = std::size_t{64} << 10;
+  SlotPool(std::size_t slotSize, Arena& arena, void* owner);
+  static void* ownerOf(const void* slot) {
+    const auto base = reinterpret_cast<std::uintptr_t>(slot) & ~std::uintptr_t{kOwnedBlockBytes - 1};
+    void* owner;
+    std::memcpy(&owner, reinterpret_cast<const void*>(base), sizeof owner);
+    return owner;
+  }
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
 
@@ -55,6 +70,7 @@ class SlotPool {
   std::size_t slotSize_;
   std::size_t firstBlockBytes_;
   Arena* arena_;
+  void* owner_ = nullptr;  // set: every block is one owned block
   std::vector<Block> blocks_;
   std::size_t nextFree_ = 0;  // next untouched slot of the newest block
   void* freeList_ = nullptr;

@@ -24,7 +24,7 @@ namespace {
 namespace {
 
 static_assert(alignof(ObjectRef::SharedRecord) <= alignof(void*), "pool slots are aligned for pointers only");
-static_assert(sizeof(ObjectRef::SharedRecord) <= 56, "a value record stays small: albums make millions");
+static_assert(sizeof(ObjectRef::SharedRecord) <= 48, "a value record stays small: albums make millions");
 
 int32_t slotCount(const void* slot) {
   int32_t count;
@@ -36,19 +36,19 @@ int32_t slotCount(const void* slot) {
 
 ObjectRef::SharedRecord* ObjectRef::createRecord(Object&& value) {
   ValuePool* pool = ValuePool::current();
-  if (pool == nullptr) return new SharedRecord(std::move(value), nullptr);
+  if (pool == nullptr) return new SharedRecord(std::move(value), true);
   void* slot = pool->records().allocate();
-  auto* record = new (slot) SharedRecord(std::move(value), pool);
+  auto* record = new (slot) SharedRecord(std::move(value), false);
   pool->taken();
   return record;
 }
 
-void ObjectRef::destroyRecord(SharedRecord* record) noexcept {
-  ValuePool* pool = record->pool;
-  if (pool == nullptr) {
+void ObjectRef::destroyRecord(SharedRecord* record, bool onHeap) noexcept {
+  if (onHeap) {
     delete record;
     return;
   }
+  ValuePool* pool = ValuePool::ownerOf(record);
   record->~SharedRecord();
   const int32_t freeMark = 0;
   std::memcpy(static_cast<void*>(record), &freeMark, sizeof freeMark);
@@ -79,7 +79,7 @@ ValueScope::~ValueScope() {
   slots.forEachSlot([](void* slot) {
     if (slotCount(slot) == 0) return;
     auto* record = static_cast<Record*>(slot);
-    ++record->link.count;
+    ++record->link.alive.count;
     record->object.clear();
     ObjectRef::release(record);
   });
@@ -96,13 +96,16 @@ void ObjectRef::releaseLast(SharedRecord* record) noexcept {
   thread_local SharedRecord* queueHead = nullptr;
   thread_local SharedRecord* queueTail = nullptr;
   thread_local bool draining = false;
+  constexpr std::uintptr_t kOnHeapBit = 1;
+  static_assert(alignof(SharedRecord) > kOnHeapBit, "the bit is free in a record's address");
 
-  record->link.nextDead = nullptr;  // the count, 0 now, gives way to the link
+  // The count, 0 now, gives way to the link; the bit keeps where the record lives.
+  record->link.nextDead = record->link.alive.onHeap != 0 ? kOnHeapBit : 0;
 
   if (queueTail == nullptr) {
     queueHead = record;
   } else {
-    queueTail->link.nextDead = record;
+    queueTail->link.nextDead |= reinterpret_cast<std::uintptr_t>(record);
   }
   queueTail = record;
   if (draining) return;
@@ -110,9 +113,10 @@ void ObjectRef::releaseLast(SharedRecord* record) noexcept {
   draining = true;
   while (queueHead != nullptr) {
     SharedRecord* dead = queueHead;
-    queueHead = dead->link.nextDead;
+    const std::uintptr_t link = dead->link.nextDead;
+    queueHead = reinterpret_cast<SharedRecord*>(link & ~kOnHeapBit);
     if (queueHead == nullptr) queueTail = nullptr;
-    destroyRecord(dead);
+    destroyRecord(dead, (link & kOnHeapBit) != 0);
   }
   draining = false;
 }
@@ -130,7 +134,7 @@ ObjectRef::ObjectRef(Object* adopted) {
 ObjectRef& ObjectRef::operator=(const ObjectRef& other) {
   if (record_ == other.record_) return *this;
   SharedRecord* incoming = other.record_;
-  if (incoming != nullptr) ++incoming->link.count;
+  if (incoming != nullptr) ++incoming->link.alive.count;
   SharedRecord* previous = record_;
   record_ = incoming;
   release(previous);

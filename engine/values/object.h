@@ -73,7 +73,7 @@ class ObjectRef {
  private:
   friend class ValueScope;
   static SharedRecord* createRecord(Object&& value);
-  static void destroyRecord(SharedRecord* record) noexcept;
+  static void destroyRecord(SharedRecord* record, bool onHeap) noexcept;
   // Drops one count of `record`; at zero its Object is destroyed, without
   // recursing into the Objects its payload holds (see object.cpp).
   static void release(SharedRecord* record) noexcept;
@@ -175,34 +175,40 @@ class Object {
 
 // A value and its count of handles. Records whose count reached zero wait in
 // a queue to be destroyed (see release), linked through the place where their
-// count was. A record made while a ValueScope is open lives in that scope's
-// pool, which `pool` names.
+// count was. A record made while a ValueScope is open lives in a slot of that
+// scope's pool, which the slot's block names; one made outside any scope is
+// allocated on its own, and says so.
 struct ObjectRef::SharedRecord {
-  explicit SharedRecord(Object&& value, ValuePool* owner) : object(std::move(value)), pool(owner) {
-    link.nextDead = nullptr;
-    link.count = 1;
+  explicit SharedRecord(Object&& value, bool onHeap) : object(std::move(value)) {
+    link.alive.count = 1;
+    link.alive.onHeap = onHeap ? 1 : 0;
   }
   SharedRecord(const SharedRecord&) = delete;
   SharedRecord& operator=(const SharedRecord&) = delete;
 
   // First, so that a pool walk can read the count from the start of a slot:
-  // free slots hold 0 there. Queued records are never walked.
-  union Link {
+  // free slots hold 0 there. Queued records are never walked; in the queue
+  // the link's lowest bit keeps whether the record is on the heap (records
+  // are aligned, so the bit is free in the address of the next one).
+  struct Alive {
     int32_t count;
-    SharedRecord* nextDead;
+    uint32_t onHeap;
+  };
+  union Link {
+    Alive alive;
+    std::uintptr_t nextDead;
   } link;
   Object object;
-  ValuePool* pool;
 };
 
 // Handles are copied and dropped everywhere in the interpreter: the counting
 // is inline, only the last release goes out of line.
 inline ObjectRef::ObjectRef(const ObjectRef& other) : record_(other.record_) {
-  if (record_ != nullptr) ++record_->link.count;
+  if (record_ != nullptr) ++record_->link.alive.count;
 }
 
 inline void ObjectRef::release(SharedRecord* record) noexcept {
-  if (record != nullptr && --record->link.count == 0) releaseLast(record);
+  if (record != nullptr && --record->link.alive.count == 0) releaseLast(record);
 }
 
 inline Object* ObjectRef::get() const {
@@ -210,7 +216,7 @@ inline Object* ObjectRef::get() const {
 }
 
 inline int32_t ObjectRef::useCount() const {
-  return record_ == nullptr ? 0 : record_->link.count;
+  return record_ == nullptr ? 0 : record_->link.alive.count;
 }
 
 // Reclaims, when it ends, every value created during its life that is still

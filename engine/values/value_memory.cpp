@@ -17,7 +17,7 @@ constexpr std::size_t kFirstClassBlock = std::size_t{4} << 10;
 }  // namespace
 
 ValuePool::ValuePool(std::size_t recordSize, ValuePool* enclosing)
-    : records_(recordSize, arena_), enclosing_(enclosing) {}
+    : records_(recordSize, recordArena_, this), enclosing_(enclosing) {}
 
 ValuePool::~ValuePool() = default;
 

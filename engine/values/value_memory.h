@@ -30,6 +30,8 @@ class ValuePool {
   static ValuePool*& current();
 
   SlotPool& records() { return records_; }
+  // The pool whose records() handed out `slot`.
+  static ValuePool* ownerOf(const void* slot) { return static_cast<ValuePool*>(SlotPool::ownerOf(slot)); }
   ValuePool* enclosing() const { return enclosing_; }
 
   // Counts what the pool has handed out and not yet taken back. A pool that
@@ -59,6 +61,9 @@ class ValuePool {
   SlotPool& sizeClass(std::size_t index);
 
   Arena arena_;  // first: the slot pools cut their blocks from it
+  // Records live in blocks of their own that name this pool, so a record
+  // finds its way back without a pointer of its own.
+  Arena recordArena_{SlotPool::kOwnedBlockBytes};
   SlotPool records_;
   std::array<std::unique_ptr<SlotPool>, kClassCount> classes_;
   ValuePool* enclosing_;
