@@ -62,7 +62,7 @@ ParserState::ParserState(Buffer& buffer, ParserState& parent)
 
 void ParserState::installBuiltins() {
   for (std::size_t i = 0; i < kTableBuiltinCount; ++i) {
-    ownFunctions.emplace(kTableBuiltins[i].name, kTableBuiltins[i].function);
+    ownFunctions.add(kTableBuiltins[i].name, kTableBuiltins[i].function);
   }
 }
 
@@ -200,7 +200,7 @@ bool Parser::getErrors(ErrorList& list) const {
 bool Parser::addFunction(const char* name, UserFunction function) {
   std::string given = name ? name : "";
   if (state_->functionExists(given)) return true;
-  state_->functions->emplace(given, function);
+  state_->functions->add(given, function);
   return false;
 }
 

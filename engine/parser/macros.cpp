@@ -110,22 +110,21 @@ void ParserState::defineMacro() {
   (*macros)[name] = std::move(macro);
 }
 
-FunctionTable::const_iterator ParserState::findFunction(const std::string& name) const {
+const UserFunction* ParserState::findFunction(const std::string& name) const {
   std::size_t start = !name.empty() && name[0] == '@' ? 1 : 0;
   return functions->find(std::string_view(name).substr(start));
 }
 
 bool ParserState::functionExists(const std::string& name) const {
-  return findFunction(name) != functions->end();
+  return findFunction(name) != nullptr;
 }
 
 // A call's text is the '@' and the name (the lexer reads it so): the function
 // found here without the '@' is the one to call. Functions are all registered
 // before a run, so the list of arguments cannot change what is found.
 void ParserState::callUserMacro(const std::string& callText, std::ostream* out) {
-  const auto found = findFunction(callText);
-  if (found != functions->end()) {
-    callFunction(callText, found->second, out);
+  if (const UserFunction* found = findFunction(callText)) {
+    callFunction(callText, *found, out);
   } else {
     invokeMacro(callText, out);
   }

@@ -18,6 +18,7 @@
 #include "engine/builtins/random_generator.h"
 #include "engine/builtins/user_function.h"
 #include "engine/parser/call_outputs.h"
+#include "engine/parser/function_table.h"
 #include "engine/source/buffer.h"
 #include "engine/source/lexer.h"
 #include "engine/values/object.h"
@@ -33,12 +34,10 @@ struct Macro {
   std::shared_ptr<TokenCache> tokens = std::make_shared<TokenCache>();
 };
 
-// Both tables are searched by string_view (std::less<>): a call looks up the
-// name of its token without building a copy of it.
-// A call holds its macro through the handle, so the body may redefine the
-// macro while it runs.
+// Searched by string_view (std::less<>): a call looks up the name of its
+// token without building a copy of it. A call holds its macro through the
+// handle, so the body may redefine the macro while it runs.
 using MacroTable = std::map<std::string, std::shared_ptr<const Macro>, std::less<>>;
-using FunctionTable = std::map<std::string, UserFunction, std::less<>>;
 
 class ParserState {
  public:
@@ -54,7 +53,7 @@ class ParserState {
   // --- run loop, blocks, messages (dispatch.cpp)
   bool execute(std::ostream* out);
   void dispatch(std::ostream* out, Token token);
-  bool replayText(std::ostream* out);
+  bool nextStatementToken(std::ostream* out, Token& token);
   void writeName(std::ostream* out, const std::string& name);
   void runBlock(std::ostream* out);
   bool runLoopBody(std::ostream* out);
@@ -121,7 +120,8 @@ class ParserState {
 
   // --- macros and function calls (macros.cpp)
   void defineMacro();
-  FunctionTable::const_iterator findFunction(const std::string& name) const;
+  // The function a call's text ("@name" or "name") names, or null.
+  const UserFunction* findFunction(const std::string& name) const;
   bool functionExists(const std::string& name) const;
   void invokeMacro(const std::string& callText, std::ostream* out);
   void callFunction(const std::string& callText, UserFunction function, std::ostream* out);
