@@ -40,12 +40,20 @@ bool isPlainText(TokenType type) {
 
 }  // namespace
 
-// Text read again (a loop body, a block run once more) is written straight
-// from the token cache, as dispatch would write it, without a copy of the
-// token. False when the next token is anything else.
-bool ParserState::replayText(std::ostream* out) {
+// The next token of a statement list. Text read again (a loop body, a block
+// run once more) is written straight from the token cache, as dispatch would
+// write it, without a copy of the token: then true is returned and `token`
+// is left alone.
+bool ParserState::nextStatementToken(std::ostream* out, Token& token) {
   const TokenCache::Entry* entry = lexer.peekReplayed();
-  if (entry == nullptr || !isPlainText(entry->token.type)) return false;
+  if (entry == nullptr) {
+    token = lexer.getToken();
+    return false;
+  }
+  if (!isPlainText(entry->token.type)) {
+    token = lexer.takePeeked(*entry);
+    return false;
+  }
   WorkBudget::spend();
   lexer.skipPeeked(*entry);
   if (entry->token.type != TokenType::Comment && entry->token.type != TokenType::JoinLine) {
@@ -55,9 +63,9 @@ bool ParserState::replayText(std::ostream* out) {
 }
 
 bool ParserState::execute(std::ostream* out) {
+  Token token;
   for (;;) {
-    if (replayText(out)) continue;
-    Token token = lexer.getToken();
+    if (nextStatementToken(out, token)) continue;
     if (token.type == TokenType::Eof) break;
     dispatch(out, std::move(token));
   }
@@ -174,8 +182,7 @@ void ParserState::runBlock(std::ostream* out) {
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
   for (;;) {
-    if (replayText(out)) continue;
-    token = lexer.getToken();
+    if (nextStatementToken(out, token)) continue;
     if (token.type == TokenType::Eof) {
       recordError("Unexpected end of file");
       return;
@@ -202,8 +209,7 @@ bool ParserState::runLoopBody(std::ostream* out) {
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
   for (;;) {
-    if (replayText(out)) continue;
-    token = lexer.getToken();
+    if (nextStatementToken(out, token)) continue;
     switch (token.type) {
       case TokenType::Eof:
         recordError("Unexpected end of file");

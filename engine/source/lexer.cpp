@@ -203,18 +203,20 @@ void Lexer::moveAlong(const TokenCache::Entry& entry) {
   ignoreBlankLine_ = entry.ignoreBlankLine;
 }
 
+Token Lexer::takePeeked(const TokenCache::Entry& entry) {
+  Token token = entry.token;
+  token.line = line_;
+  token.column = column_;
+  moveAlong(entry);
+  return token;
+}
+
 Token Lexer::cachedToken(bool argumentMode) {
   const uint32_t start = buffer_->offset();
   const uint8_t state = readerState(argumentMode);
   const bool readBefore = cache_ && start < cache_->highWater;
   if (readBefore) {
-    if (const TokenCache::Entry* entry = cache_->find(start, state)) {
-      Token token = entry->token;
-      token.line = line_;
-      token.column = column_;
-      moveAlong(*entry);
-      return token;
-    }
+    if (const TokenCache::Entry* entry = cache_->find(start, state)) return takePeeked(*entry);
   }
   const int32_t startLine = line_;
   const int32_t startColumn = column_;

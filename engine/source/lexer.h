@@ -36,6 +36,8 @@ class Lexer {
   // reader past it, as reading it would. Valid until the next reading.
   const TokenCache::Entry* peekReplayed() const { return replayableEntry(false); }
   void skipPeeked(const TokenCache::Entry& entry) { moveAlong(entry); }
+  // The peeked token as getToken would give it.
+  Token takePeeked(const TokenCache::Entry& entry);
   Token getArgToken();          // argument mode
   Token getSignificantToken();  // argument mode, skipping whitespace and comments
   // Moves back over a token whose text is exactly the bytes that were read.
