@@ -5,6 +5,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/values/text_output.h"
 
@@ -118,12 +121,56 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
+// Whether any byte of `word` equals `byte` (a byte from 0x80 up in `word`
+// gives no false alarm).
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+inline uint64_t hasByte(uint64_t word, unsigned char byte) {
+  const uint64_t x = word ^ (kEveryByte * byte);
+  return (x - kEveryByte) & ~x & kHighBits;
+}
+
+// The first position from `from` on of a byte that `special` marks, or the
+// size of `text`. Fields are mostly plain: eight bytes are tested at a time.
+std::size_t findSpecial(std::string_view text, std::size_t from, const bool* special, bool numericHigh) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor compares them at once.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, ampersand)),
+                               _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
+    if (numericHigh) hit = _mm_or_si128(hit, bytes);  // the high bit of each byte is what counts
+    if (_mm_movemask_epi8(hit) != 0) break;
+  }
+#endif
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    uint64_t hit = hasByte(word, '"') | hasByte(word, '&') | hasByte(word, '<') | hasByte(word, '>');
+    if (numericHigh) hit |= word & kHighBits;
+    if (hit != 0) break;
+  }
+  while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
 // Writes `text` with the four markup characters as entities and, when
 // `numericHigh`, every byte from 0x80 up as a decimal character reference.
-// The result is gathered in a small buffer and written in few pieces: a field
-// with a few entities would otherwise be a dozen writes.
+// A text with nothing to escape is written as it is; otherwise the result is
+// gathered in a small buffer and written in few pieces: a field with a few
+// entities would otherwise be a dozen writes.
 void writeEscaped(std::ostream& out, std::string_view text, bool numericHigh) {
   const bool* const special = numericHigh ? kEscapes.withHigh : kEscapes.markup;
+  std::size_t i = findSpecial(text, 0, special, numericHigh);
+  if (i == text.size()) {
+    if (!text.empty()) writeText(out, text);
+    return;
+  }
   char gathered[512];
   std::size_t used = 0;
   const auto put = [&](const char* bytes, std::size_t length) {
@@ -139,10 +186,7 @@ void writeEscaped(std::ostream& out, std::string_view text, bool numericHigh) {
     used += length;
   };
   std::size_t runStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Runs of plain bytes are passed over with one test each.
-    while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
-    if (i == text.size()) break;
+  for (; i < text.size(); i = findSpecial(text, i + 1, special, numericHigh)) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
     const char* entity;
     std::size_t length;

@@ -68,6 +68,12 @@ PageBuffer::int_type PageBuffer::overflow(int_type c) {
 }
 
 std::streamsize PageBuffer::xsputn(const char_type* bytes, std::streamsize count) {
+  // Most pieces are short and fit the current block.
+  if (count <= epptr() - pptr() && count < (1 << 30)) {
+    std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
+    pbump(static_cast<int>(count));
+    return count;
+  }
   std::streamsize written = 0;
   while (written < count) {
     if (pptr() == epptr() && !addBlock()) break;

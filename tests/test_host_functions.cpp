@@ -81,6 +81,34 @@ TEST(HostFunctions, EscapingLongTexts) {
   });
 }
 
+// Plain text is scanned many bytes at a time: a byte to escape is found
+// wherever it stands in a text of any length.
+TEST(HostFunctions, EscapingFindsEveryPosition) {
+  const struct {
+    char byte;
+    const char* html;
+    const char* xml;
+  } specials[] = {{'"', "&quot;", "&quot;"}, {'&', "&amp;", "&amp;"}, {'<', "&lt;", "&lt;"},
+                  {'>', "&gt;", "&gt;"},     {'\xE9', "\xE9", "&#233;"}, {'\x80', "\x80", "&#128;"}};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& special : specials) {
+        std::string text(length, 'a');
+        text[at] = special.byte;
+        const std::string before(at, 'a');
+        const std::string after(length - at - 1, 'a');
+        for (const bool xml : {false, true}) {
+          std::ostringstream out;
+          Object parameters = arrayOf({text});
+          find(xml ? "xmlescape" : "htmlescape")(out, parameters);
+          ASSERT_EQ(out.str(), before + (xml ? special.xml : special.html) + after)
+              << "length " << length << ", at " << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(HostFunctions, PathSplitting) {
   expectCases({
       {"filename", arrayOf({"C:\\Music\\Album\\01.mp3"}), "01.mp3", false},
