@@ -15,6 +15,9 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
+scripts/test-package.sh
+scripts/test-windows.sh
+
 fuzz_seconds=${DORVIL_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then
   fuzz/run.sh "$fuzz_seconds"

@@ -29,6 +29,7 @@ if(TARGET dorvil_cli)
          FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     add_test(NAME command_line COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_test.sh
                                             ${CMAKE_CURRENT_BINARY_DIR}/dorvil_emulated)
+    set_tests_properties(command_line PROPERTIES ENVIRONMENT DORVIL_TEST_WINDOWS=1)
   elseif(NOT CMAKE_CROSSCOMPILING)
     add_test(NAME command_line COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_test.sh $<TARGET_FILE:dorvil_cli>)
   endif()
