@@ -52,6 +52,10 @@ for page in album-list.html album-list.xml; do
     fail "the Linux renderer failed on $page.kiv"
 done
 
+version=$(sed -n 's/^project(dorvil VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+host_page=$reference/album_host_page.html
+sed "s/@VERSION@/$version/g" tests/data/album_host_page.html >"$host_page"
+
 jobs=2
 for bits in 64 32; do
   if [ "$bits" = 64 ]; then triplet=x86_64-w64-mingw32; else triplet=i686-w64-mingw32; fi
@@ -81,6 +85,20 @@ for bits in 64 32; do
       fail "$bits-bit: dorvil.exe failed on $page.kiv"
     cmp "$build/$page" "$reference/$page" || fail "$bits-bit: $page differs from the Linux render"
   done
-  say "$bits-bit: dorvil.dll is $(stat -c %s "$build/dorvil.dll") bytes; both pages equal the Linux render"
+  # The host example as a Windows host builds it: linked through the import
+  # library, and loading the DLL with LoadLibrary; callbacks and all.
+  say "$bits-bit: the host example, linked and with LoadLibrary"
+  host_flags=(-std=c11 -Wall -Wextra -Werror -static -I"$root/include" "$root/examples/host/album_host.c")
+  "$triplet-gcc-posix" "${host_flags[@]}" "$build/libdorvil.dll.a" -o "$build/album_host_linked.exe"
+  "$triplet-gcc-posix" "${host_flags[@]}" -DALBUM_HOST_LOADS_LIBRARY -o "$build/album_host_loading.exe"
+  for host in linked loading; do
+    arguments=(album-list.html.kiv "$build/host-$host.html")
+    [ "$host" = loading ] && arguments+=("$build/dorvil.dll")
+    (cd examples && WINEPATH=$build wine "$build/album_host_$host.exe" "${arguments[@]}" 2>"$build/host-$host.err") ||
+      fail "$bits-bit: album_host ($host) failed: $(cat "$build/host-$host.err")"
+    cmp "$build/host-$host.html" "$host_page" || fail "$bits-bit: album_host ($host) page differs from the expected one"
+    tr -d '\r' <"$build/host-$host.err" | grep -qx "preparing album 3 of 3" || fail "$bits-bit: album_host ($host) saw no progress"
+  done
+  say "$bits-bit: dorvil.dll is $(stat -c %s "$build/dorvil.dll") bytes; all pages as expected"
 done
 say "all good"
