@@ -35,9 +35,9 @@ extern "C" {
 
 /* kind 1: (album index, index of the last album) while albums are prepared;
  * kind 2: two numbers sent by a template through @progress(a, b). */
-typedef void (DORVIL_CALL *ProgressCallBackFunc)(int32_t kind, int32_t first, int32_t second);
+typedef void(DORVIL_CALL* ProgressCallBackFunc)(int32_t kind, int32_t first, int32_t second);
 /* One message, "KIV : Parsing [...]"; the text is valid only during the call. */
-typedef void (DORVIL_CALL *CommentCallBackFunc)(const char* message);
+typedef void(DORVIL_CALL* CommentCallBackFunc)(const char* message);
 
 /* Appends a copy of the record to the album list. */
 DORVIL_API void DORVIL_CALL addAlbum(const char* record);

@@ -49,11 +49,11 @@ static char* mkdtemp(char* pattern) {
 #error "DORVIL_VERSION must name the library's version"
 #endif
 
-typedef void (DORVIL_CALL *AddAlbumFn)(const char*);
-typedef void (DORVIL_CALL *ClearAlbumsFn)(void);
-typedef void (DORVIL_CALL *SetProgressFn)(ProgressCallBackFunc);
-typedef void (DORVIL_CALL *SetCommentFn)(CommentCallBackFunc);
-typedef void (DORVIL_CALL *ProcessTemplateFn)(const char*, const char*);
+typedef void(DORVIL_CALL* AddAlbumFn)(const char*);
+typedef void(DORVIL_CALL* ClearAlbumsFn)(void);
+typedef void(DORVIL_CALL* SetProgressFn)(ProgressCallBackFunc);
+typedef void(DORVIL_CALL* SetCommentFn)(CommentCallBackFunc);
+typedef void(DORVIL_CALL* ProcessTemplateFn)(const char*, const char*);
 
 static AddAlbumFn add_album;
 static ClearAlbumsFn clear_albums;

@@ -56,11 +56,11 @@ static void DORVIL_CALL on_comment(const char* message) {
 
 #if defined(ALBUM_HOST_LOADS_LIBRARY)
 /* The five exports, found by their plain names. */
-static void (DORVIL_CALL *addAlbumFn)(const char*);
-static void (DORVIL_CALL *setProgressFn)(ProgressCallBackFunc);
-static void (DORVIL_CALL *setCommentFn)(CommentCallBackFunc);
-static void (DORVIL_CALL *processTemplateFn)(const char*, const char*);
-static void (DORVIL_CALL *clearAlbumsFn)(void);
+static void(DORVIL_CALL* addAlbumFn)(const char*);
+static void(DORVIL_CALL* setProgressFn)(ProgressCallBackFunc);
+static void(DORVIL_CALL* setCommentFn)(CommentCallBackFunc);
+static void(DORVIL_CALL* processTemplateFn)(const char*, const char*);
+static void(DORVIL_CALL* clearAlbumsFn)(void);
 
 #if defined(_WIN32)
 #define FIND(library, name) ((void*)GetProcAddress((HMODULE)(library), name))

@@ -86,7 +86,8 @@ ScratchDirectory::ScratchDirectory() {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto candidate = std::filesystem::temp_directory_path() / ("dorvil-test-" + std::to_string(random()));
+    const auto candidate =
+        std::filesystem::temp_directory_path() / ("dorvil-test-" + std::to_string(random()));
     std::error_code error;
     if (std::filesystem::create_directory(candidate, error)) {
       // Forward slashes, as the tests join names with '/'.
