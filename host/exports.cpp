@@ -6,7 +6,7 @@
 
 extern "C" {
 
-DORVIL_API void addAlbum(const char* record) {
+DORVIL_API void DORVIL_CALL addAlbum(const char* record) {
   // A null record is no album; there is nothing to add.
   if (!record) return;
   try {
@@ -15,19 +15,19 @@ DORVIL_API void addAlbum(const char* record) {
   }
 }
 
-DORVIL_API void clearAlbums(void) {
+DORVIL_API void DORVIL_CALL clearAlbums(void) {
   KIV::clearAlbumList();
 }
 
-DORVIL_API void setProgressCallBackFunc(ProgressCallBackFunc callback) {
+DORVIL_API void DORVIL_CALL setProgressCallBackFunc(ProgressCallBackFunc callback) {
   KIV::progressSlot() = callback;
 }
 
-DORVIL_API void setCommentCallBackFunc(CommentCallBackFunc callback) {
+DORVIL_API void DORVIL_CALL setCommentCallBackFunc(CommentCallBackFunc callback) {
   KIV::commentSlot() = callback;
 }
 
-DORVIL_API void processTemplate(const char* templatePath, const char* outputPath) {
+DORVIL_API void DORVIL_CALL processTemplate(const char* templatePath, const char* outputPath) {
   try {
     KIV::exportAlbums(templatePath, outputPath);
   } catch (...) {

@@ -12,9 +12,20 @@
 
 #include <stdint.h>
 
+/* The five functions and both callbacks use the C calling convention,
+ * cdecl, on every platform. On 32-bit Windows that must be said: a host
+ * compiled with stdcall as its default would otherwise call them, or hand
+ * callbacks over, with the wrong convention and corrupt its stack. The DLL
+ * exports the plain names (addAlbum, not _addAlbum or addAlbum@4). */
 #if defined(_WIN32)
+#define DORVIL_CALL __cdecl
+#if defined(DORVIL_BUILDING_LIBRARY)
 #define DORVIL_API __declspec(dllexport)
 #else
+#define DORVIL_API __declspec(dllimport)
+#endif
+#else
+#define DORVIL_CALL
 #define DORVIL_API __attribute__((visibility("default")))
 #endif
 
@@ -24,21 +35,21 @@ extern "C" {
 
 /* kind 1: (album index, index of the last album) while albums are prepared;
  * kind 2: two numbers sent by a template through @progress(a, b). */
-typedef void (*ProgressCallBackFunc)(int32_t kind, int32_t first, int32_t second);
+typedef void(DORVIL_CALL* ProgressCallBackFunc)(int32_t kind, int32_t first, int32_t second);
 /* One message, "KIV : Parsing [...]"; the text is valid only during the call. */
-typedef void (*CommentCallBackFunc)(const char* message);
+typedef void(DORVIL_CALL* CommentCallBackFunc)(const char* message);
 
 /* Appends a copy of the record to the album list. */
-DORVIL_API void addAlbum(const char* record);
+DORVIL_API void DORVIL_CALL addAlbum(const char* record);
 /* Empties the album list. */
-DORVIL_API void clearAlbums(void);
+DORVIL_API void DORVIL_CALL clearAlbums(void);
 /* Replaces the progress callback; NULL switches progress reports off. */
-DORVIL_API void setProgressCallBackFunc(ProgressCallBackFunc callback);
+DORVIL_API void DORVIL_CALL setProgressCallBackFunc(ProgressCallBackFunc callback);
 /* Replaces the message callback; NULL switches messages off. */
-DORVIL_API void setCommentCallBackFunc(CommentCallBackFunc callback);
+DORVIL_API void DORVIL_CALL setCommentCallBackFunc(CommentCallBackFunc callback);
 /* Renders the template over the album list into the output file (created or
  * truncated, written in binary mode, also when messages were reported). */
-DORVIL_API void processTemplate(const char* templatePath, const char* outputPath);
+DORVIL_API void DORVIL_CALL processTemplate(const char* templatePath, const char* outputPath);
 
 #ifdef __cplusplus
 }

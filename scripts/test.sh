@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a plain optimised build, and one with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz target
-# for a bounded time (DORVIL_FUZZ_SECONDS per target, default 60; 0 skips).
+# AddressSanitizer and UndefinedBehaviorSanitizer; then installs the package
+# and builds a host against it, cross-builds the Windows DLLs and runs their
+# tests under wine (DORVIL_SKIP_WINDOWS=1 skips that), and runs each fuzz
+# target for a bounded time (DORVIL_FUZZ_SECONDS per target, default 60; 0
+# skips).
 #
 # Each step is a phase: its name is printed when it starts, with its time
 # when it ends, and a summary of all phases closes the run. A phase that
@@ -67,6 +70,9 @@ phase "tests" ctest --test-dir build --output-on-failure -j "$jobs"
 phase "configure (sanitizers)" configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDORVIL_SANITIZE=ON
 phase "build (sanitizers)" cmake --build build-sanitize -j "$jobs"
 phase "tests (sanitizers)" sanitized_ctest
+
+phase "package (install and use)" scripts/test-package.sh
+phase "Windows (64- and 32-bit DLLs under wine)" scripts/test-windows.sh
 
 fuzz_seconds=${DORVIL_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then

@@ -3,24 +3,57 @@
  * path of the library is the first argument. Exits 0 when every check holds. */
 #define _POSIX_C_SOURCE 200809L
 
-#include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "dorvil.h"
+
+#if defined(_WIN32)
+/* The few POSIX calls this host makes, over the Windows loader and C
+ * runtime, so the same checks run against dorvil.dll. */
+#include <direct.h>
+#include <windows.h>
+
+#define RTLD_NOW 0
+#define RTLD_LOCAL 0
+static void* dlopen(const char* path, int mode) {
+  (void)mode;
+  return (void*)LoadLibraryA(path);
+}
+static void* dlsym(void* library, const char* name) {
+  return (void*)GetProcAddress((HMODULE)library, name);
+}
+static int dlclose(void* library) {
+  return FreeLibrary((HMODULE)library) ? 0 : -1;
+}
+static const char* dlerror(void) {
+  static char text[64];
+  snprintf(text, sizeof text, "Windows error %lu", (unsigned long)GetLastError());
+  return text;
+}
+/* _mktemp_s picks a name that is free now; _mkdir fails if another process
+ * took it meanwhile, so the directory is still ours alone. */
+static char* mkdtemp(char* pattern) {
+  if (_mktemp_s(pattern, strlen(pattern) + 1) != 0 || _mkdir(pattern) != 0) return NULL;
+  return pattern;
+}
+#define rmdir _rmdir
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 #ifndef DORVIL_VERSION
 #error "DORVIL_VERSION must name the library's version"
 #endif
 
-typedef void (*AddAlbumFn)(const char*);
-typedef void (*ClearAlbumsFn)(void);
-typedef void (*SetProgressFn)(ProgressCallBackFunc);
-typedef void (*SetCommentFn)(CommentCallBackFunc);
-typedef void (*ProcessTemplateFn)(const char*, const char*);
+typedef void(DORVIL_CALL* AddAlbumFn)(const char*);
+typedef void(DORVIL_CALL* ClearAlbumsFn)(void);
+typedef void(DORVIL_CALL* SetProgressFn)(ProgressCallBackFunc);
+typedef void(DORVIL_CALL* SetCommentFn)(CommentCallBackFunc);
+typedef void(DORVIL_CALL* ProcessTemplateFn)(const char*, const char*);
 
 static AddAlbumFn add_album;
 static ClearAlbumsFn clear_albums;
@@ -46,7 +79,7 @@ static int progress_count;
 static char* messages[kMaxCalls];
 static int message_count;
 
-static void on_progress(int32_t kind, int32_t first, int32_t second) {
+static void DORVIL_CALL on_progress(int32_t kind, int32_t first, int32_t second) {
   if (progress_count < kMaxCalls) {
     progress_calls[progress_count][0] = kind;
     progress_calls[progress_count][1] = first;
@@ -55,7 +88,7 @@ static void on_progress(int32_t kind, int32_t first, int32_t second) {
   ++progress_count;
 }
 
-static void on_comment(const char* message) {
+static void DORVIL_CALL on_comment(const char* message) {
   if (message_count < kMaxCalls) {
     size_t size = strlen(message) + 1;
     messages[message_count] = malloc(size);
@@ -234,7 +267,14 @@ static void check_unwritable_output(const char* template_path) {
 }
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  char directory[MAX_PATH + 32];
+  DWORD length = GetTempPathA(MAX_PATH, directory);
+  if (length == 0 || length > MAX_PATH) return 1;
+  strcpy(directory + length, "dorvil_c_host_XXXXXX");
+#else
   char directory[] = "/tmp/dorvil_c_host_XXXXXX";
+#endif
   char template_path[4096];
   char output_path[4096];
   void* library;

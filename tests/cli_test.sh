@@ -9,6 +9,12 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 program=$1
+# DORVIL_TEST_WINDOWS=1: the program is a Windows one run under wine. Its C
+# runtime words a directory opened as a file "Permission denied", and it
+# never sees a terminal.
+windows=${DORVIL_TEST_WINDOWS:-0}
+is_a_directory="Is a directory"
+[ "$windows" = 1 ] && is_a_directory="Permission denied"
 work=$(mktemp -d /tmp/dorvil_cli_test.XXXXXX) || exit 2
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
@@ -186,7 +192,7 @@ expect_file "missing template leaves the output alone" existing.txt 'keep me'
 
 run a_directory existing.txt
 expect_status "template is a directory" 2
-expect_stderr "template is a directory" "dorvil: cannot read template 'a_directory': Is a directory"
+expect_stderr "template is a directory" "dorvil: cannot read template 'a_directory': $is_a_directory"
 
 rm -f new.txt
 run fields.tpl new.txt missing_albums.txt
@@ -196,7 +202,7 @@ expect_stderr "missing albums file" "dorvil: cannot read albums file 'missing_al
 
 run fields.tpl existing.txt a_directory
 expect_status "albums file is a directory" 2
-expect_stderr "albums file is a directory" "dorvil: cannot read albums file 'a_directory': Is a directory"
+expect_stderr "albums file is a directory" "dorvil: cannot read albums file 'a_directory': $is_a_directory"
 expect_file "albums file is a directory" existing.txt 'keep me'
 
 printf 'A\tB\nC\0D\tE\n' >zero.txt
@@ -213,7 +219,7 @@ expect_stderr "output in a missing directory" \
 
 run fields.tpl a_directory
 expect_status "output is a directory" 2
-expect_stderr "output is a directory" "dorvil: cannot write output 'a_directory': Is a directory"
+expect_stderr "output is a directory" "dorvil: cannot write output 'a_directory': $is_a_directory"
 
 # OUTPUT that is an input would destroy it: refused before anything is done.
 cp fields.tpl same.tpl
@@ -272,7 +278,9 @@ expect_file "output through a link" page.txt $'[One|||||]<>\n[Two|||||]<>\n[Thre
 run fields.tpl out.txt three.txt
 expect_status "progress off a terminal" 0
 expect_stderr "progress off a terminal" ""
-if command -v script >/dev/null 2>&1; then
+if [ "$windows" = 1 ]; then
+  echo "note: under wine; progress on a terminal not checked" >&2
+elif command -v script >/dev/null 2>&1; then
   # script gives the program a terminal; its own output is what the terminal saw.
   # A template's own reports start a line of their own.
   printf '@progress(5, 7)@progress(6, 7)' >progress.tpl

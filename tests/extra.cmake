@@ -11,18 +11,34 @@ if(TARGET dorvil)
   add_dependencies(c_host dorvil)
   add_test(NAME c_host COMMAND c_host $<TARGET_FILE:dorvil>)
 
-  add_test(NAME exported_symbols
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.sh ${CMAKE_NM} $<TARGET_FILE:dorvil>)
+  if(WIN32)
+    add_test(NAME exported_symbols
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:dorvil>)
+  else()
+    add_test(NAME exported_symbols
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.sh ${CMAKE_NM} $<TARGET_FILE:dorvil>)
+  endif()
 endif()
 
 if(TARGET dorvil_cli)
-  add_test(NAME command_line COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_test.sh $<TARGET_FILE:dorvil_cli>)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    # The script runs the renderer as a program of its own: through a wrapper
+    # that starts it under the emulator with the DLL on its path.
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/dorvil_emulated
+         CONTENT "#!/bin/sh\nexec sh ${CMAKE_CURRENT_SOURCE_DIR}/emulated_program.sh \"${CMAKE_CROSSCOMPILING_EMULATOR}\" \"$<TARGET_FILE_DIR:dorvil>\" \"$<TARGET_FILE:dorvil_cli>\" \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    add_test(NAME command_line COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_test.sh
+                                            ${CMAKE_CURRENT_BINARY_DIR}/dorvil_emulated)
+    set_tests_properties(command_line PROPERTIES ENVIRONMENT DORVIL_TEST_WINDOWS=1)
+  elseif(NOT CMAKE_CROSSCOMPILING)
+    add_test(NAME command_line COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_test.sh $<TARGET_FILE:dorvil_cli>)
+  endif()
 endif()
 
 # The C host once more under valgrind's memory checker: no invalid access and
 # no leak over the library's whole life, from load to unload. Valgrind cannot
 # run programs built with sanitizers, so only in a build without them.
-if(TARGET c_host AND NOT DORVIL_SANITIZE)
+if(TARGET c_host AND NOT DORVIL_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   find_program(DORVIL_VALGRIND valgrind)
   if(DORVIL_VALGRIND)
     add_test(NAME c_host_valgrind
@@ -32,8 +48,9 @@ if(TARGET c_host AND NOT DORVIL_SANITIZE)
 endif()
 
 # The allocation failure test also runs exports through the shared library's
-# own five functions.
-if(TARGET dorvil AND TARGET test_allocation_failure)
+# own five functions. Not on Windows: a DLL's allocations never reach the
+# program's operator new there.
+if(TARGET dorvil AND TARGET test_allocation_failure AND NOT WIN32)
   target_compile_definitions(test_allocation_failure PRIVATE DORVIL_LIBRARY_PATH="$<TARGET_FILE:dorvil>")
   add_dependencies(test_allocation_failure dorvil)
 endif()

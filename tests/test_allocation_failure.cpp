@@ -8,8 +8,10 @@
 // The export runs both in-process and, when the build names the shared
 // library, through its five C exports loaded with dlopen: the library's
 // allocations come here too, as the program's definitions take precedence.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#ifdef DORVIL_LIBRARY_PATH
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -55,11 +57,21 @@ void* allocate(std::size_t size, std::size_t alignment) {
   if (injectFailure()) return nullptr;
   if (size == 0) size = 1;
   void* block = nullptr;
+#if defined(_WIN32)
+  // Every aligned request takes the aligned heap: its blocks come back
+  // through the aligned deletes, which free them with _aligned_free.
+  if (alignment == 0) {
+    block = std::malloc(size);
+  } else {
+    block = _aligned_malloc(size, alignment);
+  }
+#else
   if (alignment <= alignof(std::max_align_t)) {
     block = std::malloc(size);
   } else if (posix_memalign(&block, alignment, size) != 0) {
     block = nullptr;
   }
+#endif
   if (block) ++injection.live;
   return block;
 }
@@ -73,6 +85,18 @@ void deallocate(void* block) noexcept {
   if (!block) return;
   --injection.live;
   std::free(block);
+}
+
+// Blocks of extended alignment; Windows has a heap function of its own for
+// them and for freeing them.
+void deallocateAligned(void* block) noexcept {
+#if defined(_WIN32)
+  if (!block) return;
+  --injection.live;
+  _aligned_free(block);
+#else
+  deallocate(block);
+#endif
 }
 
 }  // namespace
@@ -120,22 +144,22 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept {
   deallocate(block);
 }
 void operator delete(void* block, std::align_val_t) noexcept {
-  deallocate(block);
+  deallocateAligned(block);
 }
 void operator delete[](void* block, std::align_val_t) noexcept {
-  deallocate(block);
+  deallocateAligned(block);
 }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  deallocate(block);
+  deallocateAligned(block);
 }
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  deallocate(block);
+  deallocateAligned(block);
 }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  deallocate(block);
+  deallocateAligned(block);
 }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  deallocate(block);
+  deallocateAligned(block);
 }
 
 namespace {
@@ -360,6 +384,9 @@ const std::vector<std::string> kAlbums = {
 const char kSmallTemplate[] =
     "@macro(m, x) {[${x}]}@foreach a (${albums}) {@m(${a.artist})@htmlescape(${a.album})}@else\n";
 
+// Not on Windows (the build names no library there): a DLL carries its own
+// runtime, so its allocations never reach this program's operator new, and
+// no failure could be injected into them.
 Exports libraryExports() {
 #ifdef DORVIL_LIBRARY_PATH
   // Kept loaded for the life of the process.

@@ -178,6 +178,9 @@ TEST_F(BufferTest, LineEndsAndZeroBytesComeBackUnchanged) {
 // A source that cannot seek (a pipe) has no length to size the storage from;
 // it is read chunk by chunk all the same.
 TEST_F(BufferTest, ReadsAPipeToItsEnd) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no named pipes in the file system on Windows";
+#else
   const std::string path = ::testing::TempDir() + "buffer_test_fifo_" + std::to_string(getpid());
   std::remove(path.c_str());
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -191,6 +194,7 @@ TEST_F(BufferTest, ReadsAPipeToItsEnd) {
   writer.join();
   std::remove(path.c_str());
   EXPECT_EQ(read, bytes);
+#endif
 }
 
 TEST_F(BufferTest, MemoryFormOwnsItsCopy) {

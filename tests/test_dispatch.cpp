@@ -17,7 +17,7 @@ TEST(Dispatch, TextVariablesAndStrayTokens) {
        "a (b) = \"c\" 'd' 1+2;\r\n\tend\n",
        "a (b) = \"c\" 'd' 1+2;\r\n\tend\n",
        {}},
-      {"predefined variable", "v${VERSION}", "v1.20.1", {}},
+      {"predefined variable", "v${VERSION}", "v" DORVIL_VERSION, {}},
       {"undefined variable writes and records nothing", "[${nothing}]", "[]", {}},
       {"escapes", "\\@if \\$ \\{\\} \\\\", "@if $ {} \\", {}},
       {"line join", "a\\\nb", "ab", {}},

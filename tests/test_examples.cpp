@@ -97,8 +97,9 @@ TEST_F(Examples, HtmlPageHoldsTheEscapedCollection) {
 
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <meta charset=\"windows-1252\">\n", 0),
             0u);
-  EXPECT_NE(html.find("<meta name=\"generator\" content=\"LibKIV Template Processor Version 1.20.1\">"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("<meta name=\"generator\" content=\"LibKIV Template Processor Version " DORVIL_VERSION "\">"),
+      std::string::npos);
   EXPECT_NE(html.find("    <h2>Salt &amp; Pepper Orchestra &ndash; Brass &lt;Live&gt;</h2>\n"),
             std::string::npos);
   EXPECT_NE(html.find("<span class=\"title\">Say &quot;When&quot;</span>"), std::string::npos);
@@ -114,7 +115,8 @@ TEST_F(Examples, HtmlPageHoldsTheEscapedCollection) {
   EXPECT_EQ(occurrences(html, "<dt>Genre</dt>"), 6u);  // the album without a genre has no line
   EXPECT_EQ(occurrences(html, "<p class=\"empty\">No tracks.</p>"), 1u);
   EXPECT_NE(
-      html.find("  <p class=\"footer\">7 albums listed by LibKIV Template Processor Version 1.20.1.</p>\n"
+      html.find("  <p class=\"footer\">7 albums listed by LibKIV Template Processor Version " DORVIL_VERSION
+                ".</p>\n"
                 "</body>\n</html>\n"),
       std::string::npos);
   // Tidy: every directive and comment line vanished with its line end.

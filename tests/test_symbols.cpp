@@ -23,11 +23,13 @@ ObjectRef entry(Symbols& table, const std::string& name) {
 
 TEST(SymbolsTest, PredefinedVariables) {
   Symbols table;
-  EXPECT_EQ(textOf(table, "template_version"), "1.20.1");
+  // DORVIL_VERSION is the build's project version: what a template reads is
+  // what the library is installed as.
+  EXPECT_EQ(textOf(table, "template_version"), DORVIL_VERSION);
   EXPECT_EQ(textOf(table, "template_library"), "LibKIV");
-  EXPECT_EQ(textOf(table, "template_fullname"), "LibKIV Template Processor Version 1.20.1");
-  EXPECT_EQ(textOf(table, "VERSION"), "1.20.1");
-  EXPECT_EQ(textOf(table, "HNZ"), "LibKIV Template Processor Version 1.20.1");
+  EXPECT_EQ(textOf(table, "template_fullname"), "LibKIV Template Processor Version " DORVIL_VERSION);
+  EXPECT_EQ(textOf(table, "VERSION"), DORVIL_VERSION);
+  EXPECT_EQ(textOf(table, "HNZ"), "LibKIV Template Processor Version " DORVIL_VERSION);
   EXPECT_FALSE(textOf(table, "template_author").empty());
   const std::string copyright = textOf(table, "template_copyright");
   EXPECT_FALSE(copyright.empty());
@@ -37,7 +39,7 @@ TEST(SymbolsTest, PredefinedVariables) {
 
   // Ordinary, separate entries.
   EXPECT_FALSE(table.set("template_version", "2"));
-  EXPECT_EQ(textOf(table, "VERSION"), "1.20.1");
+  EXPECT_EQ(textOf(table, "VERSION"), DORVIL_VERSION);
   EXPECT_FALSE(table.push("HNZ", Object("x")));
   EXPECT_EQ(textOf(table, "HNZ"), "[ARRAY]");
 

@@ -1,12 +1,18 @@
 #include "engine/values/library_info.h"
 
+// The build passes the project's version, so the texts a template reads
+// always match the version the library is installed and linked as.
+#ifndef DORVIL_VERSION
+#error "DORVIL_VERSION must name the library's version"
+#endif
+
 namespace KIV {
 
 namespace {
 
-constexpr const char kVersion[] = "1.20.1";
+constexpr const char kVersion[] = DORVIL_VERSION;
 
-constexpr const char kFullName[] = "LibKIV Template Processor Version 1.20.1";
+constexpr const char kFullName[] = "LibKIV Template Processor Version " DORVIL_VERSION;
 
 constexpr const char kAuthor[] = "The dorvil developers";
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -54,8 +54,9 @@ void dumpCase(const std::string& text, const Files& files, const std::vector<std
     char number[32];
     std::snprintf(number, sizeof number, "%06lu", next);
     directory = std::filesystem::path(root) / number;
-    if (mkdir(directory.c_str(), 0777) == 0) break;
-    if (errno != EEXIST) return;
+    std::error_code error;
+    if (std::filesystem::create_directory(directory, error)) break;
+    if (error) return;
   }
   for (const auto& [name, content] : files) writeBytes(directory / "files" / name, content);
   writeBytes(directory / "template.kiv", text);
@@ -79,9 +80,27 @@ void captureProgress(int32_t kind, int32_t first, int32_t second) {
 }  // namespace
 
 ScratchDirectory::ScratchDirectory() {
+#if defined(_WIN32)
+  // No mkdtemp here: random names until one is new (creating a directory
+  // fails when it exists, so two tests never share one).
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto candidate =
+        std::filesystem::temp_directory_path() / ("dorvil-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      // Forward slashes, as the tests join names with '/'.
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a scratch directory");
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "dorvil-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch directory");
   path_ = pattern;
+#endif
 }
 
 ScratchDirectory::~ScratchDirectory() {
