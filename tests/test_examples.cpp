@@ -17,35 +17,6 @@ namespace {
 
 const std::string kExamples = std::string(DORVIL_SOURCE_DIR) + "/examples/";
 
-// The albums file as the command-line renderer reads it: one album per line,
-// TAB between fields; the record joins them with 0xA7 and writes an empty
-// field as one space, because the library skips empty fields.
-std::vector<std::string> recordsFromAlbumsFile(const std::string& text) {
-  std::vector<std::string> records;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::string record;
-    std::size_t fieldStart = 0;
-    for (;;) {
-      std::size_t tab = line.find('\t', fieldStart);
-      std::string field =
-          line.substr(fieldStart, tab == std::string::npos ? std::string::npos : tab - fieldStart);
-      if (fieldStart > 0) record += '\xA7';
-      record += field.empty() ? " " : field;
-      if (tab == std::string::npos) break;
-      fieldStart = tab + 1;
-    }
-    records.push_back(record);
-  }
-  return records;
-}
-
 // Renders an example page; footer.kiv goes along because the page includes
 // it by a path relative to the current directory.
 Exported renderExample(const std::string& templateName, const std::vector<std::string>& records) {
@@ -83,7 +54,7 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
 class Examples : public ::testing::Test {
  protected:
   void SetUp() override {
-    records_ = recordsFromAlbumsFile(dorvil_test::readFile(kExamples + "albums.txt"));
+    records_ = dorvil_test::recordsFromAlbumsText(dorvil_test::readFile(kExamples + "albums.txt"));
     ASSERT_EQ(records_.size(), 7u) << "examples/albums.txt is missing or changed";
   }
   std::vector<std::string> records_;

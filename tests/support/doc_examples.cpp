@@ -55,31 +55,6 @@ std::string where(int line) {
 
 }  // namespace
 
-std::vector<std::string> recordsFromAlbumLines(const std::string& text) {
-  std::vector<std::string> records;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
-    std::string record;
-    std::size_t fieldStart = 0;
-    for (;;) {
-      const std::size_t tab = line.find('\t', fieldStart);
-      const std::string field =
-          line.substr(fieldStart, tab == std::string::npos ? std::string::npos : tab - fieldStart);
-      if (fieldStart > 0) record += '\xA7';
-      record += field.empty() ? " " : field;
-      if (tab == std::string::npos) break;
-      fieldStart = tab + 1;
-    }
-    records.push_back(record);
-  }
-  return records;
-}
-
 DocExamples extractDocExamples(const std::string& markdown) {
   DocExamples result;
   const std::vector<Block> blocks = fencedBlocks(markdown);
@@ -90,7 +65,7 @@ DocExamples extractDocExamples(const std::string& markdown) {
     if (block.info == "albums") {
       if (!result.albumRecords.empty())
         result.problems.push_back(where(block.line) + "a second albums block");
-      result.albumRecords = recordsFromAlbumLines(block.body);
+      result.albumRecords = recordsFromAlbumsText(block.body);
     } else if (block.info.compare(0, 5, "file ") == 0) {
       pendingFiles[block.info.substr(5)] = block.body;
       if (pendingFilesLine == 0) pendingFilesLine = block.line;

@@ -34,8 +34,4 @@ struct DocExamples {
 
 DocExamples extractDocExamples(const std::string& markdown);
 
-// One album per line, TAB between fields, joined into the record the host
-// would send: 0xA7 between fields, an empty field written as one space.
-std::vector<std::string> recordsFromAlbumLines(const std::string& text);
-
 }  // namespace dorvil_test

@@ -132,6 +132,32 @@ std::string record(const std::vector<std::string>& fields) {
   return joined;
 }
 
+std::vector<std::string> recordsFromAlbumsText(const std::string& text) {
+  std::vector<std::string> records;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::string joined;
+    std::size_t fieldStart = 0;
+    for (;;) {
+      const std::size_t tab = line.find('\t', fieldStart);
+      const std::string field =
+          line.substr(fieldStart, tab == std::string::npos ? std::string::npos : tab - fieldStart);
+      if (fieldStart > 0) joined += '\xA7';
+      joined += field.empty() ? " " : field;
+      if (tab == std::string::npos) break;
+      fieldStart = tab + 1;
+    }
+    records.push_back(joined);
+  }
+  return records;
+}
+
 Rendered render(const std::string& text, const Files& files) {
   dumpCase(text, files, {});
   ScratchDirectory scratch;

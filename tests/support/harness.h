@@ -68,6 +68,11 @@ std::string readFile(const std::string& path);
 // Joins album fields with the 0xA7 separator.
 std::string record(const std::vector<std::string>& fields);
 
+// The albums file as the command-line renderer reads it: one album per line,
+// TAB between fields; each record joins them with 0xA7 and writes an empty
+// field as one space, because the library skips empty fields.
+std::vector<std::string> recordsFromAlbumsText(const std::string& text);
+
 // The stack of a host thread on some platforms: the nesting bounds must
 // hold within it.
 constexpr std::size_t kHostStack = 1024 * 1024;
