@@ -1,10 +1,9 @@
 // The renderer's system layer on Windows. Paths are the program's arguments
 // in the ANSI code page, as the library opens them, hence the ...A
 // functions.
-#include <windows.h>
-// After windows.h.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
