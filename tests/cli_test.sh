@@ -67,12 +67,18 @@ expect_stderr "--help" ""
 
 run --version
 expect_status "--version" 0
+# Text written as text ends its lines in CR LF on Windows.
+[ "$windows" = 1 ] && out=${out%$'\r'}
 [[ "$out" =~ ^dorvil\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$out'"
 expect_stderr "--version" ""
 
 # A wrong command line: the reason and a pointer to the help, two lines.
-for arguments in "" "fields.tpl" "fields.tpl a b c" "--bogus fields.tpl out.txt" "-x fields.tpl out.txt" \
-  "--raw --replace-a7=_ fields.tpl out.txt" $'--replace-a7=\xa7 fields.tpl out.txt'; do
+wrong_command_lines=("" "fields.tpl" "fields.tpl a b c" "--bogus fields.tpl out.txt" "-x fields.tpl out.txt"
+  "--raw --replace-a7=_ fields.tpl out.txt")
+# Wine converts a program's arguments from the Unix locale's encoding to the
+# ANSI code page, so a lone byte 0xA7 does not reach it as that byte.
+[ "$windows" = 1 ] || wrong_command_lines+=($'--replace-a7=\xa7 fields.tpl out.txt')
+for arguments in "${wrong_command_lines[@]}"; do
   # shellcheck disable=SC2086
   run $arguments
   expect_status "arguments '$arguments'" 2
@@ -130,14 +136,13 @@ expect_status "empty albums file" 0
 expect_file "empty albums file" out.txt 'n=0
 '
 
-# '-' reads the albums from standard input.
-printf 'In\tStdin\n' | "$program" fields.tpl out.txt - >stdout.txt 2>stderr.txt
+# '-' reads the albums from standard input, byte for byte as from a file
+# (the byte 26 ends a stream read as text on Windows).
+printf 'In\tStdin\x1a\r\nMore\n' | "$program" fields.tpl out.txt - >stdout.txt 2>stderr.txt
 status=$?
 err=$(cat stderr.txt)
 expect_status "albums from standard input" 0
-expect_file "albums from standard input" out.txt '[In|Stdin||||]<>
-n=1
-'
+expect_file "albums from standard input" out.txt $'[In|Stdin\x1a||||]<>\n[More|||||]<>\nn=2\n'
 
 # --- raw records, exactly as the host sends them ---
 printf 'A\xa7\xa7B\r\n\nC\xa7 \xa7D\n\xa7E\xa7F\xa7G\xa7H\xa7I\xa7J\xa7T1\xa7P1\xa7T2\n' >raw.txt
@@ -217,9 +222,10 @@ expect_status "output in a missing directory" 2
 expect_stderr "output in a missing directory" \
   "dorvil: cannot write output 'no_such_directory/out.txt': No such file or directory"
 
+# The renderer tells a directory itself here, on every system.
 run fields.tpl a_directory
 expect_status "output is a directory" 2
-expect_stderr "output is a directory" "dorvil: cannot write output 'a_directory': $is_a_directory"
+expect_stderr "output is a directory" "dorvil: cannot write output 'a_directory': Is a directory"
 
 # OUTPUT that is an input would destroy it: refused before anything is done.
 cp fields.tpl same.tpl
@@ -233,6 +239,21 @@ done <<'CASES'
 same.tpl ./same.tpl|dorvil: OUTPUT './same.tpl' is the same file as the template 'same.tpl'
 fields.tpl same_albums.txt same_albums.txt|dorvil: OUTPUT 'same_albums.txt' is the same file as the albums file 'same_albums.txt'
 CASES
+# The same through standard input and output. Wine gives a program's
+# standard handles no volume serial number, so there they match no path.
+if [ "$windows" != 1 ]; then
+  "$program" fields.tpl same_albums.txt - <same_albums.txt >stdout.txt 2>stderr.txt
+  status=$?
+  err=$(cat stderr.txt)
+  expect_status "same file: albums on standard input" 2
+  expect_stderr "same file: albums on standard input" \
+    "dorvil: OUTPUT 'same_albums.txt' is the same file as the albums file '-'"
+  "$program" same.tpl - >>same.tpl 2>stderr.txt </dev/null
+  status=$?
+  err=$(cat stderr.txt)
+  expect_status "same file: standard output" 2
+  expect_stderr "same file: standard output" "dorvil: OUTPUT '-' is the same file as the template 'same.tpl'"
+fi
 expect_file "same file: template kept" same.tpl "$fields_template"
 expect_file "same file: albums kept" same_albums.txt $'A\tB\n'
 
@@ -247,9 +268,20 @@ expect_stderr "output /dev/full" \
 run fields.tpl /dev/null three.txt
 expect_status "output /dev/null" 0
 [ -c /dev/null ] || fail "output /dev/null: no longer a device"
+if [ "$windows" = 1 ]; then
+  # NUL is a device in every directory on Windows: written directly, so
+  # neither a file of that name nor a temporary one appears here.
+  run fields.tpl NUL three.txt
+  expect_status "output NUL" 0
+  [ -z "$(ls -A | grep -i nul)" ] || fail "output NUL: a file was made: $(ls -A)"
+fi
 
 # A file size limit makes the writes fail part way (SIGXFSZ ignored, so the
 # write returns an error): the old page stays, and no temporary file is left.
+# Wine turns the Unix error into a Windows one of its choosing, so under it
+# the library's reason is not checked.
+too_large="File too large"
+[ "$windows" = 1 ] && too_large="*"
 head -c 20000 /dev/zero | tr '\0' x >big.tpl
 printf 'old page' >page.txt
 chmod 640 page.txt
@@ -257,22 +289,26 @@ chmod 640 page.txt
 status=$?
 err=$(cat stderr.txt)
 expect_status "write fails part way" 2
-[[ "$err" == "KIV : Parsing [Error: cannot write output file '.page.txt.dorvil-"*"': File too large]"$'\n'"dorvil: the page was not written completely; 'page.txt' was left as it was" ]] ||
+[[ "$err" == "KIV : Parsing [Error: cannot write output file '.page.txt.dorvil-"*"': "$too_large"]"$'\n'"dorvil: the page was not written completely; 'page.txt' was left as it was" ]] ||
   fail "write fails part way: standard error was '$err'"
 expect_file "write fails part way" page.txt 'old page'
 [ -z "$(ls -A | grep dorvil-)" ] || fail "write fails part way: a temporary file was left: $(ls -A)"
 
 # A good page replaces the old one and keeps its permissions; a link stays a
-# link to the new page.
+# link to the new page. Windows files have no permission bits to keep, and
+# wine shows a Unix symbolic link as the file it points to, so neither is
+# checked there.
 run fields.tpl page.txt
 expect_status "page replaced" 0
 expect_file "page replaced" page.txt $'n=0\n'
-[ "$(stat -c %a page.txt)" = 640 ] || fail "page replaced: permissions now $(stat -c %a page.txt)"
-ln -s page.txt link.txt
-run fields.tpl link.txt three.txt
-expect_status "output through a link" 0
-[ -L link.txt ] || fail "output through a link: the link was replaced"
-expect_file "output through a link" page.txt $'[One|||||]<>\n[Two|||||]<>\n[Three|||||]<>\nn=3\n'
+if [ "$windows" != 1 ]; then
+  [ "$(stat -c %a page.txt)" = 640 ] || fail "page replaced: permissions now $(stat -c %a page.txt)"
+  ln -s page.txt link.txt
+  run fields.tpl link.txt three.txt
+  expect_status "output through a link" 0
+  [ -L link.txt ] || fail "output through a link: the link was replaced"
+  expect_file "output through a link" page.txt $'[One|||||]<>\n[Two|||||]<>\n[Three|||||]<>\nn=3\n'
+fi
 
 # --- progress: shown only when standard error is a terminal ---
 run fields.tpl out.txt three.txt

@@ -190,10 +190,16 @@ TEST(AlbumExport, OutputThatCannotBeWrittenIsReported) {
     std::string output;
     std::string reason;
   };
+#ifdef _WIN32
+  // The Windows C runtime words a directory opened as a file so.
+  const char* const directoryReason = "Permission denied";
+#else
+  const char* const directoryReason = "Is a directory";
+#endif
   const std::vector<Row> rows = {
       {"/dev/full", "No space left on device"},
       {scratch.path() + "/missing/out.txt", "No such file or directory"},
-      {scratch.path(), "Is a directory"},
+      {scratch.path(), directoryReason},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("output: " + row.output);

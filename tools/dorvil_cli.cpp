@@ -6,9 +6,6 @@
 // silence, so every input is checked here first, and nothing is written
 // unless all of them are usable. A page the library could not write whole
 // (it says so in a message) never replaces a good one.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +17,11 @@
 #include "dorvil.h"
 #include "message_log.h"
 #include "output_target.h"
+#include "platform.h"
 
 namespace {
+
+namespace platform = dorvil_cli::platform;
 
 enum ExitStatus { kRendered = 0, kRenderedWithMessages = 1, kCannotRun = 2 };
 
@@ -139,6 +139,7 @@ bool readWholeStream(std::FILE* file, std::string& text) {
 
 bool readAlbumsText(const std::string& path, std::string& text) {
   if (path == "-") {
+    platform::useBinaryMode(stdin);
     if (readWholeStream(stdin, text)) return true;
     reportFileError("read albums from", "standard input", errno);
     return false;
@@ -157,17 +158,21 @@ bool readAlbumsText(const std::string& path, std::string& text) {
 
 // True (after saying so) when OUTPUT is the file `path` names, which the
 // render would destroy; `what` names it in the message. "-" stands for
-// standard output as OUTPUT, and for the descriptor `standardStream` as the
-// other file when that is not -1.
-bool isSameFile(const std::string& output, const std::string& path, int standardStream, const char* what) {
-  struct stat outputStatus;
-  struct stat otherStatus;
-  const bool outputExists =
-      output == "-" ? fstat(STDOUT_FILENO, &outputStatus) == 0 : stat(output.c_str(), &outputStatus) == 0;
-  const bool otherExists = path == "-" && standardStream >= 0 ? fstat(standardStream, &otherStatus) == 0
-                                                              : stat(path.c_str(), &otherStatus) == 0;
-  if (!outputExists || !otherExists || !S_ISREG(outputStatus.st_mode)) return false;
-  if (outputStatus.st_dev != otherStatus.st_dev || outputStatus.st_ino != otherStatus.st_ino) return false;
+// standard output as OUTPUT, and for standard input as the other file when
+// `dashIsStandardInput`.
+bool isSameFile(const std::string& output, const std::string& path, bool dashIsStandardInput,
+                const char* what) {
+  using platform::FileKind;
+  using platform::StandardStream;
+  const platform::FileStatus outputStatus = output == "-"
+                                                ? platform::statusOfStandardStream(StandardStream::Output)
+                                                : platform::statusOfPath(output);
+  const platform::FileStatus otherStatus = path == "-" && dashIsStandardInput
+                                               ? platform::statusOfStandardStream(StandardStream::Input)
+                                               : platform::statusOfPath(path);
+  if (outputStatus.kind != FileKind::Regular) return false;
+  if (otherStatus.kind == FileKind::Missing || otherStatus.kind == FileKind::Failed) return false;
+  if (outputStatus.device != otherStatus.device || outputStatus.index != otherStatus.index) return false;
   std::fprintf(stderr, "dorvil: OUTPUT '%s' is the same file as the %s '%s'\n", output.c_str(), what,
                path.c_str());
   return true;
@@ -240,9 +245,8 @@ int main(int argc, char** argv) {
   const std::string albumsPath = options.paths.size() == 3 ? options.paths[2] : std::string();
 
   if (!templateIsReadable(templatePath)) return kCannotRun;
-  if (isSameFile(outputPath, templatePath, -1, "template")) return kCannotRun;
-  if (!albumsPath.empty() && isSameFile(outputPath, albumsPath, STDIN_FILENO, "albums file"))
-    return kCannotRun;
+  if (isSameFile(outputPath, templatePath, false, "template")) return kCannotRun;
+  if (!albumsPath.empty() && isSameFile(outputPath, albumsPath, true, "albums file")) return kCannotRun;
   std::string albumsText;
   if (!albumsPath.empty() && !readAlbumsText(albumsPath, albumsText)) return kCannotRun;
   const dorvil_cli::AlbumsParse albums = dorvil_cli::recordsFromAlbumsText(albumsText, options.albums);
@@ -262,7 +266,7 @@ int main(int argc, char** argv) {
   dorvil_cli::OutputTarget output;
   if (!output.prepare(outputPath)) return kCannotRun;
 
-  showProgress = isatty(STDERR_FILENO) != 0;
+  showProgress = platform::standardErrorIsTerminal();
   clearAlbums();
   for (const std::string& record : albums.records) addAlbum(record.c_str());
   setProgressCallBackFunc(onProgress);

@@ -1,15 +1,10 @@
 #include "output_target.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include "platform.h"
 
 namespace dorvil_cli {
 
@@ -19,40 +14,18 @@ void reportCannotWrite(const std::string& output, int error) {
   std::fprintf(stderr, "dorvil: cannot write output '%s': %s\n", output.c_str(), std::strerror(error));
 }
 
-// Creates an empty file from `pattern` (ending in XXXXXX) with the given
-// permissions; the path it got, or the empty text with errno set.
-std::string createTemporary(const std::string& pattern, mode_t permissions) {
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back('\0');
-  const int descriptor = mkstemp(path.data());
-  if (descriptor < 0) return std::string();
-  // mkstemp makes the file private; the page gets the permissions the
-  // output would have had.
-  fchmod(descriptor, permissions);
-  close(descriptor);
-  return std::string(path.data());
-}
-
-// What a newly created file gets: read and write for all, less the umask.
-mode_t newFilePermissions() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 OutputTarget::~OutputTarget() {
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
 }
 
 bool OutputTarget::prepare(const std::string& output) {
   output_ = output;
   if (output == "-") {
     mode_ = Mode::StandardOutput;
-    const char* directory = std::getenv("TMPDIR");
-    const std::string base = directory && *directory ? directory : "/tmp";
-    temporary_ = createTemporary(base + "/dorvil-page-XXXXXX", 0600);
+    const std::string base = platform::temporaryDirectory();
+    temporary_ = platform::createTemporaryFile(base + "/dorvil-page-XXXXXX", 0600);
     if (temporary_.empty()) {
       std::fprintf(stderr, "dorvil: cannot create a temporary file in '%s': %s\n", base.c_str(),
                    std::strerror(errno));
@@ -62,47 +35,44 @@ bool OutputTarget::prepare(const std::string& output) {
   }
 
   final_ = output;
-  struct stat status;
-  if (lstat(output.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    // The file the link points to is replaced, not the link. A link to
-    // nowhere is left for the library to create its file through.
-    char resolved[PATH_MAX];
-    if (!realpath(output.c_str(), resolved)) {
-      mode_ = Mode::Direct;
-      return true;
-    }
-    final_ = resolved;
+  // The file a link points to is replaced, not the link. A link to nowhere
+  // is left for the library to create its file through.
+  if (platform::resolveLink(output, final_) == platform::LinkResolution::Dangling) {
+    mode_ = Mode::Direct;
+    return true;
   }
-  mode_t permissions;
-  const bool exists = stat(final_.c_str(), &status) == 0;
-  if (exists) {
-    if (S_ISDIR(status.st_mode)) {
+  const platform::FileStatus status = platform::statusOfPath(final_);
+  platform::Permissions permissions = 0;
+  const bool exists = status.kind != platform::FileKind::Missing;
+  switch (status.kind) {
+    case platform::FileKind::Directory:
       reportCannotWrite(output, EISDIR);
       return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
+    case platform::FileKind::Other:
       mode_ = Mode::Direct;
       return true;
-    }
-    // Replacing a file needs only the directory's permission; a file that
-    // may not be written is still refused.
-    if (access(final_.c_str(), W_OK) != 0) {
-      reportCannotWrite(output, errno);
+    case platform::FileKind::Regular:
+      // Replacing a file needs only the directory's permission; a file that
+      // may not be written is still refused.
+      if (const int error = platform::writeAccessError(final_)) {
+        reportCannotWrite(output, error);
+        return false;
+      }
+      permissions = status.permissions;
+      break;
+    case platform::FileKind::Missing:
+      permissions = platform::newFilePermissions();
+      break;
+    case platform::FileKind::Failed:
+      reportCannotWrite(output, status.error);
       return false;
-    }
-    permissions = status.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    permissions = newFilePermissions();
-  } else {
-    reportCannotWrite(output, errno);
-    return false;
   }
 
   mode_ = Mode::Replace;
-  const std::size_t slash = final_.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string() : final_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? final_ : final_.substr(slash + 1);
-  temporary_ = createTemporary(directory + "." + name + ".dorvil-XXXXXX", permissions);
+  const std::size_t separator = final_.find_last_of(platform::kPathSeparators);
+  const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  temporary_ = platform::createTemporaryFile(
+      final_.substr(0, nameStart) + "." + final_.substr(nameStart) + ".dorvil-XXXXXX", permissions);
   if (temporary_.empty()) {
     // The file itself may be writable when its directory is not; say why
     // it is refused all the same.
@@ -136,8 +106,8 @@ bool OutputTarget::finish(bool pageComplete) {
     case Mode::Direct:
       return true;
     case Mode::Replace:
-      if (rename(temporary_.c_str(), final_.c_str()) != 0) {
-        reportCannotWrite(output_, errno);
+      if (const int error = platform::replaceFile(temporary_, final_)) {
+        reportCannotWrite(output_, error);
         return false;
       }
       temporary_.clear();
@@ -149,6 +119,7 @@ bool OutputTarget::finish(bool pageComplete) {
 }
 
 bool OutputTarget::copyToStandardOutput() {
+  platform::useBinaryMode(stdout);
   std::FILE* page = std::fopen(temporary_.c_str(), "rb");
   if (!page) {
     std::fprintf(stderr, "dorvil: cannot read the page back from '%s': %s\n", temporary_.c_str(),

@@ -4,9 +4,9 @@
 // regular file (or one that does not exist yet) is rendered into a temporary
 // file beside it, which replaces it only once the page was written whole.
 // A device, a pipe or a socket is written directly: it cannot be replaced,
-// and /dev/null must stay a device. "-" is standard output: the page goes to
-// a temporary file first and is then copied there, so that a page that
-// could not be written completely sends nothing.
+// and /dev/null (NUL on Windows) must stay a device. "-" is standard output:
+// the page goes to a temporary file first and is then copied there, so that
+// a page that could not be written completely sends nothing.
 #pragma once
 
 #include <string>
