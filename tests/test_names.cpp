@@ -189,6 +189,23 @@ TEST_F(NamesTest, EquivalentNamesShareOneHandle) {
   EXPECT_TRUE(table.root().hash()["h"].sameAs(handle("h")));
 }
 
+// A plain name cut into its members once finds what the whole name finds,
+// the same Object or the same failure, including the malformed ones.
+TEST_F(NamesTest, PlainNamesCutIntoMembersFindWhatTheNameFinds) {
+  for (const char* name : {"i", "h.k", "h.sub.deep", "h.sub", ".", "", "h.", ".h", "h..k", "s.x", "h.missing",
+                           "missing.k", "${h.k}", "${${h.sub}}.deep", "$${h}", "${}"}) {
+    std::vector<std::string> members;
+    ASSERT_TRUE(Symbols::splitPlainName(name, members)) << name;
+    ObjectRef whole, byMembers;
+    const bool wholeFailed = table.lookup(name, whole);
+    EXPECT_EQ(table.lookupMembers(members, byMembers), wholeFailed) << name;
+    EXPECT_TRUE(whole.sameAs(byMembers)) << name;
+  }
+  // Names that need rendering or hold an index are not plain.
+  std::vector<std::string> members;
+  for (const char* name : {"a${b}", "list[1]", "${list[0]}"}) EXPECT_FALSE(Symbols::splitPlainName(name, members)) << name;
+}
+
 TEST_F(NamesTest, PlainNamesNeedNoRenderer) {
   EXPECT_EQ(read("albums[0].tracks[1].title"), "t01");
   EXPECT_EQ(read("${list[2]}"), "two");

@@ -66,7 +66,9 @@ bool ParserState::replayNameList(const NameList& list, Object& parameters) {
     NestingGuard guard(NestingGuard::kExpressionLimit);
     lexer.replayMove(start, list.afterName[i]);
     ObjectRef found;
-    if (!lookupName(list.names[i], found) && found) {
+    const bool failed = symbols->lookupMembers(list.members[i], found);
+    takeNameRefusal();  // as lookupName does; a plain name renders nothing
+    if (!failed && found) {
       parameters.array().push_back(std::move(found));
     } else {
       parameters.array().push_back(ObjectRef::make(Object(std::string())));
@@ -117,6 +119,8 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         ++sharedCount;
         if (recording) {
           recording->list.names.push_back(token.text);
+          recording->list.members.emplace_back();
+          Symbols::splitPlainName(token.text, recording->list.members.back());
           recording->list.afterName.push_back(lexer.moveSince(recording->start));
         }
         if (next.type == TokenType::CloseParen) {

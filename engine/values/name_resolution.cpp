@@ -303,6 +303,43 @@ uint64_t evaluateIndex(Symbols& table, const std::string& indexText) {
   return readIndexNumber(output);
 }
 
+// The members of a plain name are what readWalk would cut it into: the
+// name after its "${...}" layers, split at every dot ("." alone is one
+// member). False when the name needs rendering or holds an index.
+bool Symbols::splitPlainName(std::string_view name, std::vector<std::string>& members) {
+  members.clear();
+  if (peelReferences(name) != 0 || name.find('[') != std::string_view::npos) return false;
+  if (name == ".") {
+    members.emplace_back(name);
+    return true;
+  }
+  std::string_view::size_type start = 0;
+  for (;;) {
+    const auto dot = name.find('.', start);
+    members.emplace_back(name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+// readWalk over a name already cut at its dots.
+bool Symbols::lookupMembers(const std::vector<std::string>& members, ObjectRef& result) {
+  ObjectRef holder;  // holds `current` unless it is the root
+  const Object* current = &root_;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    ObjectRef member;
+    if (members[i].empty() || findMember(*current, members[i], member)) return true;
+    if (i + 1 == members.size()) {
+      result = std::move(member);
+      return false;
+    }
+    if (member->kind() != ObjectKind::Hash) return true;
+    holder = std::move(member);
+    current = holder.get();
+  }
+  return true;  // no members: the empty name
+}
+
 bool Symbols::lookup(const std::string& name, ObjectRef& result) {
   // Most names need no rendering: they are peeled and walked where they lie.
   std::string_view peeled = name;

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/values/object.h"
 
@@ -40,6 +41,12 @@ class Symbols {
 
   bool lookup(const std::string& name, ObjectRef& result);
   bool lookupForWrite(const std::string& name, ObjectRef& result);
+
+  // A name that resolves without rendering, split once into its members
+  // (splitPlainName), then looked up as lookup would look the whole name up:
+  // for names read again and again, such as a call's arguments in a loop.
+  static bool splitPlainName(std::string_view name, std::vector<std::string>& members);
+  bool lookupMembers(const std::vector<std::string>& members, ObjectRef& result);
 
   Object& root() { return root_; }
   const Object& root() const { return root_; }
