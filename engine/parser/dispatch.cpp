@@ -25,16 +25,20 @@ void write(std::ostream* out, const std::string& text) {
   if (out && !text.empty()) writeText(*out, text);
 }
 
-bool isPlainText(TokenType type) {
+// Statement tokens of plain text: text, blanks and escapes are written as
+// they are; comments and line joins vanish (dispatch's first cases).
+enum class PlainText { Written, Vanishes, No };
+PlainText plainText(TokenType type) {
   switch (type) {
     case TokenType::Text:
     case TokenType::Whitespace:
     case TokenType::Escape:
+      return PlainText::Written;
     case TokenType::Comment:
     case TokenType::JoinLine:
-      return true;
+      return PlainText::Vanishes;
     default:
-      return false;
+      return PlainText::No;
   }
 }
 
@@ -50,15 +54,15 @@ bool ParserState::nextStatementToken(std::ostream* out, Token& token) {
     token = lexer.getToken();
     return false;
   }
-  if (!isPlainText(entry->token.type)) {
+  const PlainText kind = plainText(entry->token.type);
+  if (kind == PlainText::No) {
     token = lexer.takePeeked(*entry);
     return false;
   }
   WorkBudget::spend();
   lexer.skipPeeked(*entry);
-  if (entry->token.type != TokenType::Comment && entry->token.type != TokenType::JoinLine) {
-    write(out, entry->token.text);
-  }
+  // The entry stays valid: writing reads nothing.
+  if (kind == PlainText::Written) write(out, entry->token.text);
   return true;
 }
 
@@ -79,6 +83,7 @@ void ParserState::dispatch(std::ostream* out, Token token) {
   // recorded and the run goes on with the next token.
   try {
     switch (token.type) {
+      // As plainText sorts them.
       case TokenType::Text:
       case TokenType::Whitespace:
       case TokenType::Escape:

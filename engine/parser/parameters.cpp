@@ -26,21 +26,24 @@ bool ParserState::nextSignificantToken(Token& token) {
 // replayed from what its first reading recorded.
 bool ParserState::parseParameters(Object& parameters, Arguments use) {
   parameters.reset(ObjectKind::Array);
-  const Lexer::Mark start = lexer.mark();
-  const bool mayShare = use == Arguments::MaySharePlainNames;
-  if (mayShare) {
-    if (const NameList* known = lexer.cachedNameList(start)) {
-      if (replayNameList(*known, parameters)) return false;
+  if (use != Arguments::MaySharePlainNames) {
+    Token token = lexer.getSignificantToken();
+    if (token.type != TokenType::OpenParen) {
+      recordError(kNeedParenthesis, &token);
+      return true;
     }
+    return parseParameterTail(lexer.getSignificantToken(), parameters, use);
+  }
+  const Lexer::Mark start = lexer.mark();
+  if (const NameList* known = lexer.cachedNameList(start)) {
+    if (replayNameList(*known, parameters)) return false;
   }
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenParen) {
     recordError(kNeedParenthesis, &token);
     return true;
   }
-  if (!mayShare || !lexer.mayRememberNameList(start)) {
-    return parseParameterTail(lexer.getSignificantToken(), parameters, use);
-  }
+  if (!lexer.mayRememberNameList(start)) return parseParameterTail(lexer.getSignificantToken(), parameters, use);
   NameListRecording recording{start, {}, false};
   const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recording);
   if (!failed && recording.complete) {
@@ -56,12 +59,12 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
 // A list refused by the nesting bound is left to the reading, which reports
 // it; the bound is the same for every name of the list.
 bool ParserState::replayNameList(const NameList& list, Object& parameters) {
-  if (!list.names.empty()) {
+  if (!list.members.empty()) {
     NestingGuard probe(NestingGuard::kExpressionLimit);
     if (probe.refused()) return false;
   }
   const Lexer::Mark start = lexer.mark();
-  for (std::size_t i = 0; i < list.names.size(); ++i) {
+  for (std::size_t i = 0; i < list.members.size(); ++i) {
     WorkBudget::spend();
     NestingGuard guard(NestingGuard::kExpressionLimit);
     lexer.replayMove(start, list.afterName[i]);
@@ -118,7 +121,6 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         parameters.array().push_back(std::move(shared));
         ++sharedCount;
         if (recording) {
-          recording->list.names.push_back(token.text);
           recording->list.members.emplace_back();
           Symbols::splitPlainName(token.text, recording->list.members.back());
           recording->list.afterName.push_back(lexer.moveSince(recording->start));

@@ -33,13 +33,12 @@ struct ReaderMove {
   bool ignoreBlankLine = false;
 };
 
-// A parameter list made of plain names alone, "(a, b.c)": the names (also cut
-// into their members, once) and where the reader stands after the comma or parenthesis that follows each,
+// A parameter list made of plain names alone, "(a, b.c)": the names, cut
+// into their members once, and where the reader stands after the comma or parenthesis that follows each,
 // and after the whole list. Calls read such lists on every pass; replaying
 // one skips lexing its tokens again.
 struct NameList {
-  std::vector<std::string> names;
-  std::vector<std::vector<std::string>> members;  // each name cut at its dots
+  std::vector<std::vector<std::string>> members;  // each name, cut at its dots
   std::vector<ReaderMove> afterName;
   ReaderMove end;
 };
