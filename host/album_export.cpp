@@ -30,7 +30,7 @@ void prepareAlbums(Symbols& table) {
       progress(1, clampToInt32(i), clampToInt32(records.size() - 1));
       if (i >= records.size()) break;  // the callback cleared the list
     }
-    ObjectRef album = ObjectRef::make(albumFromRecord(records[i]));
+    ObjectRef album = ObjectRef::make(deferredAlbumFromRecord(records[i]));
     if (!albums) {
       if (table.lookupForWrite("albums", albums)) return;
       albums->reset(ObjectKind::Array);

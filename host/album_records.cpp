@@ -9,26 +9,47 @@ namespace KIV {
 
 namespace {
 
-// Cuts `record` into its non-empty fields the way strtok does: leading
-// separators are skipped, a run of separators counts as one and a trailing
-// separator yields nothing. The record ends at its first zero byte, as the
-// zero-terminated text the host passes does. Written out here because strtok
-// keeps hidden state between calls.
-std::vector<std::string_view> splitFields(const std::string& record) {
-  const std::string_view text(record.c_str());
+// The album's own fields, in the order the record holds them.
+const char* const kAlbumKeys[] = {"artist", "album", "genre", "year", "playlistpath", "coverpath"};
+constexpr std::size_t kAlbumKeyCount = sizeof kAlbumKeys / sizeof kAlbumKeys[0];
+
+// The album's members in the hash's own (byte) order: the index of each
+// field, with kTracks for "tracks". An album with n fields has the members
+// whose index is below n, and "tracks".
+constexpr std::size_t kTracks = kAlbumKeyCount;
+constexpr std::size_t kMemberOrder[] = {1, 0, 5, 2, 4, kTracks, 3};  // album artist coverpath genre
+                                                                      // playlistpath tracks year
+
+// Reads a record's non-empty fields one by one the way strtok cuts them:
+// leading separators are skipped, a run of separators counts as one and a
+// trailing separator yields nothing. Written out here because strtok keeps
+// hidden state between calls.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view text) : text_(text) {}
+
+  // False when no field is left.
+  bool next(std::string_view& field) {
+    while (position_ < text_.size() && text_[position_] == kFieldSeparator) ++position_;
+    if (position_ == text_.size()) return false;
+    std::size_t end = text_.find(kFieldSeparator, position_);
+    if (end == std::string_view::npos) end = text_.size();
+    field = text_.substr(position_, end - position_);
+    position_ = end;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+std::vector<std::string_view> splitFields(std::string_view text) {
   std::vector<std::string_view> fields;
   fields.reserve(32);  // six album fields and a dozen tracks
-  std::size_t start = 0;
-  while (start < text.size()) {
-    if (text[start] == kFieldSeparator) {
-      ++start;
-      continue;
-    }
-    std::size_t end = text.find(kFieldSeparator, start);
-    if (end == std::string_view::npos) end = text.size();
-    fields.push_back(text.substr(start, end - start));
-    start = end;
-  }
+  FieldReader reader(text);
+  std::string_view field;
+  while (reader.next(field)) fields.push_back(field);
   return fields;
 }
 
@@ -48,37 +69,112 @@ ObjectRef fieldValue(std::string_view field, bool borrow) {
   return ObjectRef::make(std::move(value));
 }
 
-}  // namespace
-
-Object albumFromRecord(const std::string& record) {
-  static const char* const kAlbumKeys[] = {"artist", "album", "genre", "year", "playlistpath", "coverpath"};
-  constexpr std::size_t kAlbumKeyCount = sizeof kAlbumKeys / sizeof kAlbumKeys[0];
-
-  const std::vector<std::string_view> fields = splitFields(record);
-  const bool borrow = textOutsideObject(record);
-  Object album(ObjectKind::Hash);
-  ObjectHash& members = album.hash();
-  members.reserve(std::min(fields.size(), kAlbumKeyCount) + 1);  // the fields and "tracks"
-  std::size_t next = 0;
-  for (; next < fields.size() && next < kAlbumKeyCount; ++next) {
-    members.emplace(kAlbumKeys[next], fieldValue(fields[next], borrow));
-  }
+Object albumFromText(std::string_view text, bool borrow) {
+  const std::vector<std::string_view> fields = splitFields(text);
+  const std::size_t albumFields = std::min(fields.size(), kAlbumKeyCount);
 
   // Values are made where they will stay, and filled there.
   ObjectRef tracks = ObjectRef::make(Object(ObjectKind::Array));
   ObjectArray& trackList = tracks->array();
+  std::size_t next = albumFields;
   if (fields.size() > next) trackList.reserve((fields.size() - next) / 2);
   // A title without its path (the last field left over) is dropped.
   for (; next + 1 < fields.size(); next += 2) {
     ObjectRef track = ObjectRef::make(Object(ObjectKind::Hash));
     ObjectHash& trackMembers = track->hash();
     trackMembers.reserve(2);
-    trackMembers.emplace("title", fieldValue(fields[next], borrow));
-    trackMembers.emplace("trackpath", fieldValue(fields[next + 1], borrow));
+    trackMembers.append("title", fieldValue(fields[next], borrow));
+    trackMembers.append("trackpath", fieldValue(fields[next + 1], borrow));
     trackList.push_back(std::move(track));
   }
-  members.emplace("tracks", std::move(tracks));
+
+  Object album(ObjectKind::Hash);
+  ObjectHash& members = album.hash();
+  members.reserve(albumFields + 1);
+  for (const std::size_t field : kMemberOrder) {
+    if (field == kTracks) {
+      members.append("tracks", std::move(tracks));
+    } else if (field < albumFields) {
+      members.append(kAlbumKeys[field], fieldValue(fields[field], borrow));
+    }
+  }
   return album;
+}
+
+Object madeAlbum(std::string_view text) {
+  return albumFromText(text, true);
+}
+
+// Whether `member` of a made album or track is the value made for `key` from
+// the field `text`, held by nothing else.
+bool holdsField(const ObjectHash::value_type& member, std::string_view key, std::string_view text) {
+  const ObjectRef& value = member.second;
+  if (member.first != key || !value || value.useCount() != 1) return false;
+  if (value->borrows(text)) return true;
+  return value->kind() == ObjectKind::Scalar && value->text() == (text == " " ? std::string_view() : text);
+}
+
+bool tracksUnchanged(const ObjectRef& tracks, FieldReader& reader) {
+  if (!tracks || tracks.useCount() != 1 || tracks->kind() != ObjectKind::Array) return false;
+  const ObjectArray& trackList = tracks->array();
+  std::size_t index = 0;
+  std::string_view title;
+  std::string_view path;
+  while (reader.next(title) && reader.next(path)) {
+    if (index == trackList.size()) return false;
+    const ObjectRef& track = trackList[index++];
+    if (!track || track.useCount() != 1 || track->kind() != ObjectKind::Hash) return false;
+    const ObjectHash& trackMembers = track->hash();
+    if (trackMembers.size() != 2) return false;
+    auto member = trackMembers.begin();
+    if (!holdsField(*member, "title", title)) return false;
+    ++member;
+    if (!holdsField(*member, "trackpath", path)) return false;
+  }
+  return index == trackList.size();
+}
+
+// Reads the record's fields beside the made album, member by member in the
+// hash's order; any difference in the members, their texts, their kinds or
+// their sharing means the album was changed or is reachable from elsewhere.
+bool albumUnchanged(const Object& made, std::string_view text) noexcept {
+  if (made.kind() != ObjectKind::Hash) return false;
+  const ObjectHash& members = made.hash();
+  FieldReader reader(text);
+  std::string_view fields[kAlbumKeyCount];
+  std::size_t albumFields = 0;
+  while (albumFields < kAlbumKeyCount && reader.next(fields[albumFields])) ++albumFields;
+  if (members.size() != albumFields + 1) return false;
+  auto member = members.begin();
+  for (const std::size_t field : kMemberOrder) {
+    if (field == kTracks) {
+      if (member->first != "tracks" || !tracksUnchanged(member->second, reader)) return false;
+    } else if (field < albumFields) {
+      if (!holdsField(*member, kAlbumKeys[field], fields[field])) return false;
+    } else {
+      continue;
+    }
+    ++member;
+  }
+  return true;
+}
+
+const DeferredSource kDeferredAlbum = {madeAlbum, albumUnchanged};
+
+}  // namespace
+
+Object albumFromRecord(const std::string& record) {
+  // The record ends at its first zero byte, as the zero-terminated text the
+  // host passes does.
+  const std::string_view text(record.c_str());
+  const bool borrow = textOutsideObject(record);
+  return albumFromText(text, borrow);
+}
+
+Object deferredAlbumFromRecord(const std::string& record) {
+  const std::string_view text(record.c_str());
+  if (!textOutsideObject(record)) return albumFromText(text, false);
+  return Object(DeferredHash(kDeferredAlbum, text));
 }
 
 }  // namespace KIV

@@ -28,4 +28,11 @@ constexpr char kFieldSeparator = '\xA7';
 // inside the string object itself; such a record's fields are copied.
 Object albumFromRecord(const std::string& record);
 
+// The same album as a deferred hash: made when a template first looks into
+// it, and given back by a loop that has left it behind unchanged, so that a
+// long album list holds only the albums in use. The record must stay alive,
+// unchanged, in the same place while the album lives (a record short enough
+// to live inside the string object is made at once, its fields copied).
+Object deferredAlbumFromRecord(const std::string& record);
+
 }  // namespace KIV

@@ -182,6 +182,57 @@ TEST(AlbumExport, ChangingAnAlbumFieldLeavesTheRecordAlone) {
   EXPECT_EQ(records[0], record({"Artist with a long name here", "Album"}));
 }
 
+// Albums are made when a loop reaches them and given back when it has left
+// them behind unchanged. Whatever a template changed in an album, through a
+// loop variable, a kept copy or a macro parameter, must still be there when
+// the album is looked at again; changes to a copy's own list must not.
+TEST(AlbumExport, AlbumsMadeOnDemandKeepEveryChange) {
+  // Fields longer than a short string, so that albums read their records.
+  const std::vector<std::string> records = {
+      record({"First Artist Name", "First Album Title", "Rock", "1999", "C:\\m\\a.m3u", "C:\\m\\a.jpg",
+              "Opening Track", "C:\\m\\a1.mp3", "Second Track", "C:\\m\\a2.mp3"}),
+      record({"Second Artist Name", "Second Album", "Jazz", "2001", "C:\\m\\b.m3u", "C:\\m\\b.jpg",
+              "Only Track Here", "C:\\m\\b1.mp3"}),
+      record({"Third Artist Name", "Third Album", "Pop", "2003", " ", " ", "Alpha Song", "C:\\m\\c1.mp3",
+              "Beta Song", "C:\\m\\c2.mp3"}),
+  };
+  struct Row {
+    const char* text;
+    const char* output;
+  };
+  const Row rows[] = {
+      {"@foreach a (${albums}) {@set(a.artist, 'Z')}@foreach a (${albums}) {${a.artist};}", "Z;Z;Z;"},
+      {"@foreach a (${albums}) {@set(a.extra, 'x')@unset(a.genre)}@foreach a (${albums}) {[${a.extra}${a.genre}]}",
+       "[][][]"},
+      {"@foreach a (${albums}) {@foreach t (${a.tracks}) {@set(t.title, 'T')}}"
+       "@foreach a (${albums}) {@foreach t (${a.tracks}) {${t.title}}}",
+       "TTTTT"},
+      {"@foreach a (${albums}) {@push(a.tracks, 'x')}@foreach a (${albums}) {@size(${a.tracks})}", "323"},
+      {"@foreach a (${albums}) {@set(a.tracks[0], 'gone')}@foreach a (${albums}) {${a.tracks[0]}${a.tracks[1].title};}",
+       "goneSecond Track;gone;goneBeta Song;"},
+      {"@foreach a (${albums}) {@set(albums[0].year, 'Y')}${albums[0].year} @foreach a (${albums}) {${a.year};}",
+       "Y Y;2001;2003;"},
+      {"@set(keep, ${albums[1]})@foreach a (${albums}) {}@set(keep.artist, 'K')@foreach a (${albums}) {${a.artist};}",
+       "First Artist Name;K;Third Artist Name;"},
+      {"@foreach a (${albums}) {@set(t, ${a.tracks[0]})}@set(t.title, 'L')"
+       "@foreach a (${albums}) {@foreach t (${a.tracks}) {${t.title},}}",
+       "Opening Track,Second Track,Only Track Here,L,Beta Song,"},
+      {"@macro(m, x) {@set(x.title, 'M')}@foreach a (${albums}) {@foreach t (${a.tracks}) {@m(${t})@last}}"
+       "@foreach a (${albums}) {${a.tracks[0].title};}",
+       "M;M;M;"},
+      {"@foreach a (${albums}) {@foreach b (${albums}) {@set(b.year, ${a.year})}}@foreach a (${albums}) {${a.year};}",
+       "1999;1999;1999;"},
+      {"@foreach a (${albums}) {@set(a.artist, ${a.artist})}@foreach a (${albums}) {${a.artist};}",
+       "First Artist Name;Second Artist Name;Third Artist Name;"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto result = exportAlbums(row.text, records);
+    EXPECT_EQ(result.output, row.output);
+    EXPECT_TRUE(result.messages.empty());
+  }
+}
+
 // An output that cannot be opened, or whose writes fail, is reported once,
 // after the template's own messages, with the system's reason.
 TEST(AlbumExport, OutputThatCannotBeWrittenIsReported) {

@@ -106,7 +106,14 @@ void ParserState::foreachStatement(std::ostream* out) {
     const ObjectRef& parameter = list[i];
     if (parameter && parameter->kind() == ObjectKind::Array) {
       const ObjectArray& elements = parameter->array();
-      for (std::size_t j = 0; j < elements.size() && !stop; ++j) pass(elements[j]);
+      for (std::size_t j = 0; j < elements.size() && !stop; ++j) {
+        pass(elements[j]);
+        // Elements made on demand (albums) and left behind unchanged give
+        // back what they made. The one just before may still be held by an
+        // inner loop's variable until this pass reassigns it, hence two.
+        if (j >= 1 && elements[j - 1]) elements[j - 1]->foldDeferred();
+        if (j >= 2 && elements[j - 2]) elements[j - 2]->foldDeferred();
+      }
     } else if (list.size() == 1 && parameter && parameter->kind() == ObjectKind::Scalar &&
                parameter->text().empty()) {
       break;

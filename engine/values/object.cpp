@@ -241,9 +241,30 @@ Object::Object(const Token& token) : payload_(std::in_place_type<TokenBox>, toke
 
 Object::Object(Token&& token) : payload_(std::in_place_type<TokenBox>, std::move(token)) {}
 
-// The variant copies one level: containers of handles copy the handles, which
-// share their Objects.
-Object::Object(const Object& other) : payload_(other.payload_) {}
+// One level: containers of handles copy the handles, which share their
+// Objects.
+Object::Payload Object::copyPayload(const Payload& source) {
+  switch (source.index()) {
+    case 1:
+      return Payload(std::in_place_type<Text>, std::get<Text>(source));
+    case 2:
+      return Payload(std::in_place_type<ObjectArray>, std::get<ObjectArray>(source));
+    case 3:
+      return Payload(std::in_place_type<ObjectHash>, std::get<ObjectHash>(source));
+    case 4:
+      return Payload(std::in_place_type<TokenBox>, std::get<TokenBox>(source));
+    case kBorrowedIndex:
+      return Payload(std::get<BorrowedText>(source));
+    case kDeferredIndex:
+      // Made in the source first (payloads are mutable), so that both share
+      // its members.
+      return Payload(std::in_place_type<ObjectHash>, madeHash(const_cast<DeferredHash&>(std::get<DeferredHash>(source))));
+    default:
+      return Payload();
+  }
+}
+
+Object::Object(const Object& other) : payload_(copyPayload(other.payload_)) {}
 
 Object::Object(Object&& other) noexcept : payload_(std::move(other.payload_)) {
   other.payload_ = std::monostate{};
@@ -251,7 +272,7 @@ Object::Object(Object&& other) noexcept : payload_(std::move(other.payload_)) {
 
 Object& Object::operator=(const Object& other) {
   if (this == &other) return *this;
-  replacePayload(Payload(other.payload_));
+  replacePayload(copyPayload(other.payload_));
   return *this;
 }
 
@@ -360,14 +381,27 @@ const ObjectArray& Object::array() const {
   return std::get<ObjectArray>(payload_);
 }
 
+ObjectHash& Object::madeHash(DeferredHash& deferred) {
+  if (!deferred.made_) deferred.made_ = ObjectRef::make(deferred.source_->make(deferred.text()));
+  return deferred.made_->hash();
+}
+
 ObjectHash& Object::hash() {
-  if (kind() != ObjectKind::Hash) throw kivexception("Object is not a hash");
-  return std::get<ObjectHash>(payload_);
+  if (ObjectHash* own = std::get_if<ObjectHash>(&payload_)) return *own;
+  if (payload_.index() == kDeferredIndex) return madeHash(std::get<DeferredHash>(payload_));
+  throw kivexception("Object is not a hash");
 }
 
 const ObjectHash& Object::hash() const {
-  if (kind() != ObjectKind::Hash) throw kivexception("Object is not a hash");
-  return std::get<ObjectHash>(payload_);
+  if (const ObjectHash* own = std::get_if<ObjectHash>(&payload_)) return *own;
+  if (payload_.index() == kDeferredIndex) return madeHash(std::get<DeferredHash>(payload_));
+  throw kivexception("Object is not a hash");
+}
+
+void Object::foldDeferred() noexcept {
+  auto* deferred = std::get_if<DeferredHash>(&payload_);
+  if (deferred == nullptr || !deferred->made_ || deferred->made_.useCount() != 1) return;
+  if (deferred->source_->unchanged(*deferred->made_, deferred->text())) deferred->made_.reset();
 }
 
 Token& Object::token() {
@@ -381,7 +415,7 @@ const Token& Object::token() const {
 }
 
 bool Object::hasKey(const std::string& key) const {
-  return kind() == ObjectKind::Hash && std::get<ObjectHash>(payload_).count(key) != 0;
+  return kind() == ObjectKind::Hash && hash().count(key) != 0;
 }
 
 }  // namespace KIV

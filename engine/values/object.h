@@ -107,6 +107,37 @@ struct BorrowedText {
   std::size_t size;
 };
 
+// How a deferred hash is made and recognised: `make` builds the hash from
+// the text; `unchanged` tells whether a hash made earlier is still exactly
+// what `make` gives, held through nothing but its own members.
+struct DeferredSource {
+  Object (*make)(std::string_view text);
+  bool (*unchanged)(const Object& made, std::string_view text) noexcept;
+};
+
+// A hash value made only when something first looks into it, from a text that
+// stays alive and unchanged for as long as the value lives (an album, from
+// the host's record). Thousands of albums wait in the list this way while a
+// loop makes, reads and gives back one at a time: memory touched is time.
+class DeferredHash {
+ public:
+  DeferredHash(const DeferredSource& source, std::string_view text)
+      : source_(&source), data_(text.data()), size_(text.size()) {}
+  DeferredHash(const DeferredHash&) = delete;  // see Object::copyPayload
+  DeferredHash(DeferredHash&&) noexcept = default;
+  DeferredHash& operator=(const DeferredHash&) = delete;
+  DeferredHash& operator=(DeferredHash&&) noexcept = default;
+
+ private:
+  friend class Object;
+  std::string_view text() const { return std::string_view(data_, size_); }
+
+  const DeferredSource* source_;
+  const char* data_;
+  std::size_t size_;
+  ObjectRef made_;  // the hash once made: a plain Hash held here alone
+};
+
 class Object {
  public:
   Object() = default;
@@ -117,6 +148,7 @@ class Object {
   explicit Object(const Token& token);
   explicit Object(Token&& token);  // the lexer's fresh tokens are moved in
   explicit Object(BorrowedText text) : payload_(text) {}
+  explicit Object(DeferredHash&& deferred) : payload_(std::move(deferred)) {}
   Object(const Object& other);     // one-level copy
   Object(Object&& other) noexcept;
   Object& operator=(const Object& other);  // one-level copy, in place
@@ -127,11 +159,14 @@ class Object {
   Object& operator=(const Token& token);
   ~Object();
 
-  // The kind is the index of the payload's alternative; a borrowed text,
-  // listed last, is a scalar.
+  // The kind is the index of the payload's alternative; a borrowed text and
+  // a deferred hash, listed last, are a scalar and a hash.
   ObjectKind kind() const {
+    static constexpr ObjectKind kKindOfIndex[] = {ObjectKind::None,  ObjectKind::Scalar, ObjectKind::Array,
+                                                  ObjectKind::Hash,  ObjectKind::Token,  ObjectKind::Scalar,
+                                                  ObjectKind::Hash};
     const std::size_t index = payload_.index();
-    return index == kBorrowedIndex ? ObjectKind::Scalar : static_cast<ObjectKind>(index);
+    return index < sizeof kKindOfIndex / sizeof kKindOfIndex[0] ? kKindOfIndex[index] : ObjectKind::None;
   }
   void reset(ObjectKind kind);
   void clear();
@@ -151,13 +186,36 @@ class Object {
 
   bool hasKey(const std::string& key) const;
 
+  // Whether this scalar reads its text in place from exactly `text` (the
+  // same characters, not an equal copy).
+  bool borrows(std::string_view text) const noexcept {
+    const BorrowedText* borrowed = std::get_if<BorrowedText>(&payload_);
+    return borrowed != nullptr && borrowed->data == text.data() && borrowed->size == text.size();
+  }
+
+  // A deferred hash whose made hash is still exactly as made, and reachable
+  // through nothing else, drops it: the next look makes it again, equal in
+  // every way a template can tell. Loops call this on the elements they have
+  // left behind. Anything else is left as it is.
+  void foldDeferred() noexcept;
+
  private:
   // The alternatives are listed in ObjectKind order, so the index of the held
   // alternative is the code of the kind.
-  using Payload = std::variant<std::monostate, Text, ObjectArray, ObjectHash, TokenBox, BorrowedText>;
+  using Payload =
+      std::variant<std::monostate, Text, ObjectArray, ObjectHash, TokenBox, BorrowedText, DeferredHash>;
   static constexpr std::size_t kBorrowedIndex = 5;
-  static_assert(std::variant_size_v<Payload> == kBorrowedIndex + 1,
-                "one payload alternative per ObjectKind, then the borrowed text");
+  static constexpr std::size_t kDeferredIndex = 6;
+  static_assert(std::variant_size_v<Payload> == kDeferredIndex + 1,
+                "one payload alternative per ObjectKind, then the borrowed text and the deferred hash");
+
+  // A one-level copy of `source`; a deferred hash is made first and copied as
+  // the plain hash it stands for, so that the copy shares its members.
+  static Payload copyPayload(const Payload& source);
+
+  // The hash a deferred hash stands for, made on first use (also by readers:
+  // they cannot tell the two apart).
+  static ObjectHash& madeHash(DeferredHash& deferred);
 
   // Turns a borrowed text into a Text of this value's own; const, since a
   // reader of scalar() cannot tell the two apart.

@@ -261,6 +261,17 @@ class BasicObjectHash {
     return {const_iterator(&*slot), true};
   }
 
+  // Adds `key` at the end without a search when it sorts after every key
+  // present (a hash built from members already in order); any other key is
+  // inserted where it belongs, as emplace does.
+  void append(std::string_view key, Ref value) {
+    if (!tree_ && flat_.size() < kFlatLimit && (flat_.empty() || flat_.back().first.view() < key)) {
+      flat_.push_back(Entry{HashKey(key), std::move(value)});
+      return;
+    }
+    emplace(key, std::move(value));
+  }
+
   std::size_t erase(std::string_view key) {
     if (tree_) {
       const auto found = tree_->find(key);
