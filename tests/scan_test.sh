@@ -143,6 +143,16 @@ grep -q '<p>5 albums</p>' page.html || fail "page.html does not say 5 albums"
 grep -q '<span class="file">02 - Le Th'$'\xe9''.flac</span>' page.html || fail "page.html: @filename did not split the path"
 grep -q '<albums count="5">' page.xml || fail "page.xml does not hold 5 albums"
 
+# UTF-8 text in XML: @htmlescape keeps each letter whole (what the reference
+# tells authors to use instead of @xmlescape).
+printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+  '<albums>@foreach a (${albums}) {<album artist="@htmlescape(${a.artist})">@htmlescape(${a.album})</album>}</albums>' \
+  >utf8.xml.kiv
+run --scan music --code-page=utf-8 --replace-a7=_ utf8.xml.kiv utf8.xml
+expect_status "utf-8 XML" 0
+xmllint --noout utf8.xml || fail "utf8.xml is not well-formed"
+grep -qF '<album artist="Ψυχή">Κύμα</album>' utf8.xml || fail "utf8.xml: $(cat utf8.xml)"
+
 # --- folders that cannot be scanned, and a wrong command line ---
 printf 'x' >a_file
 while IFS='|' read -r folder expected; do
