@@ -33,9 +33,15 @@ TEST(CodePage, Utf8ToEitherCodePage) {
       {"\xCE\xA8 \xF0\x9F\x8E\xB5", "? ?", 2, "\xCE\xA8 \xF0\x9F\x8E\xB5", 0},
       // Bytes that are not UTF-8: a lone continuation byte, an overlong
       // form, a cut sequence at the end, a surrogate.
-      {"a\xA7" "b\xC0\xAF" "c\xED\xA0\x80" "d\xE2\x82", "a?b??c???d??", 8, "a?b??c???d??", 8},
+      {"a\xA7"
+       "b\xC0\xAF"
+       "c\xED\xA0\x80"
+       "d\xE2\x82",
+       "a?b??c???d??", 8, "a?b??c???d??", 8},
       // Control characters (TAB, line ends, C1) become a space.
-      {"a\tb\r\nc\xC2\x85" "d", "a b  c d", 0, "a b  c d", 0},
+      {"a\tb\r\nc\xC2\x85"
+       "d",
+       "a b  c d", 0, "a b  c d", 0},
   };
   for (const Case& c : cases) {
     const dorvil_cli::ConvertedText w = dorvil_cli::fromUtf8(c.utf8, CodePage::Windows1252);
@@ -55,8 +61,9 @@ Albums takeAll(AlbumCollector& collector) {
   return albums;
 }
 
-ScannedTrack track(const char* title, const char* file, const char* artist, const char* album, std::uint32_t folder,
-                   unsigned disc = 0, unsigned number = 0, const char* genre = "", unsigned year = 0) {
+ScannedTrack track(const char* title, const char* file, const char* artist, const char* album,
+                   std::uint32_t folder, unsigned disc = 0, unsigned number = 0, const char* genre = "",
+                   unsigned year = 0) {
   ScannedTrack t;
   t.title = title;
   t.fileName = file;
@@ -89,9 +96,11 @@ TEST(AlbumCollector, GroupsAndOrdersTracks) {
   EXPECT_EQ(collector.albumCount(), 2u);
   EXPECT_EQ(collector.trackCount(), 7u);
   const Albums expected = {
-      {"Ann", "Two Sides", "Pop", "2000", "m\\A\\CD2\\b.m3u", "m\\A\\CD1\\front.png", "d1t1", "m\\A\\CD1\\y.mp3",
-       "d1t2", "m\\A\\CD1\\z.mp3", "none", "m\\A\\CD1\\a.mp3", "d2t1", "m\\A\\CD2\\x.mp3"},
-      {"Bob", "Loose", "", "", "", "", "a", "m\\Loose\\a.mp3", "b", "m\\Loose\\b.mp3", "c", "m\\Loose\\c.mp3"},
+      {"Ann", "Two Sides", "Pop", "2000", "m\\A\\CD2\\b.m3u", "m\\A\\CD1\\front.png", "d1t1",
+       "m\\A\\CD1\\y.mp3", "d1t2", "m\\A\\CD1\\z.mp3", "none", "m\\A\\CD1\\a.mp3", "d2t1",
+       "m\\A\\CD2\\x.mp3"},
+      {"Bob", "Loose", "", "", "", "", "a", "m\\Loose\\a.mp3", "b", "m\\Loose\\b.mp3", "c",
+       "m\\Loose\\c.mp3"},
   };
   EXPECT_EQ(takeAll(collector), expected);
   EXPECT_EQ(collector.albumCount(), 0u);

@@ -79,7 +79,8 @@ const char kCodePage[] = "--code-page=";
 const char kPaths[] = "--paths=";
 
 // The value of "--name=VALUE" in `value` when `argument` starts with `prefix`.
-bool optionValue(const std::string& argument, const char* prefix, std::size_t prefixSize, std::string& value) {
+bool optionValue(const std::string& argument, const char* prefix, std::size_t prefixSize,
+                 std::string& value) {
   if (argument.compare(0, prefixSize - 1, prefix) != 0) return false;
   value = argument.substr(prefixSize - 1);
   return true;
@@ -155,7 +156,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
     }
     return true;
   }
-  if (options.albums.format == AlbumsFormat::Raw) return fail("--raw applies to an albums file, not to --scan");
+  if (options.albums.format == AlbumsFormat::Raw)
+    return fail("--raw applies to an albums file, not to --scan");
   options.scanOptions.replaceA7 = options.albums.replaceA7;
   options.scanOptions.a7Replacement = options.albums.a7Replacement;
   if (options.list && !options.paths.empty()) return fail("--scan FOLDER --list takes no TEMPLATE or OUTPUT");

@@ -149,7 +149,8 @@ bool scanFolder(const dorvil_cli::CommandLine& options, dorvil_cli::Scanner& sca
     reportFileError("scan folder", options.scanFolder, error);
     return false;
   }
-  scanner.report().write(stderr, options.scanFolder, scanner.albums().albumCount(), scanner.albums().trackCount(),
+  scanner.report().write(stderr, options.scanFolder, scanner.albums().albumCount(),
+                         scanner.albums().trackCount(),
                          dorvil_cli::codePageName(options.scanOptions.codePage));
   if (!scanner.refused()) return true;
   std::fprintf(stderr,
@@ -202,9 +203,8 @@ int renderScannedAlbums(const dorvil_cli::CommandLine& options) {
   dorvil_cli::OutputTarget output;
   if (!output.prepare(outputPath)) return kCannotRun;
   clearAlbums();
-  scanner.albums().takeAlbums([](const std::vector<std::string>& fields) {
-    addAlbum(dorvil_cli::recordFromFields(fields).c_str());
-  });
+  scanner.albums().takeAlbums(
+      [](const std::vector<std::string>& fields) { addAlbum(dorvil_cli::recordFromFields(fields).c_str()); });
   return renderPage(templatePath, output);
 }
 

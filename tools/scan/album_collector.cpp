@@ -56,8 +56,9 @@ void AlbumCollector::addTrack(ScannedTrack track) {
   if (byFolder) count(album.artists, track.artist);
   count(album.genres, track.genre);
   if (track.year != 0) count(album.years, std::to_string(track.year));
-  album.tracks.push_back(Track{std::move(track.title), std::move(track.fileName), track.disc == 0 ? 1 : track.disc,
-                               track.track == 0 ? UINT_MAX : track.track, track.folder});
+  album.tracks.push_back(Track{std::move(track.title), std::move(track.fileName),
+                               track.disc == 0 ? 1 : track.disc, track.track == 0 ? UINT_MAX : track.track,
+                               track.folder});
   ++tracks_;
 }
 

@@ -15,9 +15,11 @@ constexpr std::uint16_t kWindows1252High[32] = {
 
 // The Windows-1252 byte for a character, or 0 when it has none.
 unsigned char windows1252Byte(std::uint32_t character) {
-  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) return static_cast<unsigned char>(character);
+  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
+    return static_cast<unsigned char>(character);
   for (unsigned i = 0; i < 32; ++i) {
-    if (kWindows1252High[i] != 0 && kWindows1252High[i] == character) return static_cast<unsigned char>(0x80 + i);
+    if (kWindows1252High[i] != 0 && kWindows1252High[i] == character)
+      return static_cast<unsigned char>(0x80 + i);
   }
   return 0;
 }
@@ -49,7 +51,8 @@ bool decodeUtf8(const std::string& text, std::size_t i, std::uint32_t& character
     if ((next & 0xC0) != 0x80) return false;
     character = (character << 6) | (next & 0x3F);
   }
-  if (character < minimum || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return false;
+  if (character < minimum || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+    return false;
   length = count;
   return true;
 }

@@ -58,8 +58,9 @@ bool FolderWalk::walk(const std::string& top, int& error) {
 bool FolderWalk::enter(const std::string& folder, int& error) {
   const platform::FileStatus status = platform::statusOfPath(folder);
   if (status.kind != platform::FileKind::Directory) {
-    error = status.kind == platform::FileKind::Failed || status.kind == platform::FileKind::Missing ? status.error
-                                                                                                    : ENOTDIR;
+    error = status.kind == platform::FileKind::Failed || status.kind == platform::FileKind::Missing
+                ? status.error
+                : ENOTDIR;
     return false;
   }
   if (!visited_.insert(Visited{status.device, status.index}).second) {

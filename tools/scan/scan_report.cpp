@@ -36,7 +36,8 @@ void ScanReport::write(std::FILE* stream, const std::string& folder, std::size_t
     std::fprintf(stream, kHeadings[i], codePage);
     std::fprintf(stream, " (%zu):\n", kind.count);
     for (const std::string& what : kind.named) std::fprintf(stream, "  %s\n", what.c_str());
-    if (kind.count > kind.named.size()) std::fprintf(stream, "  ... and %zu more\n", kind.count - kind.named.size());
+    if (kind.count > kind.named.size())
+      std::fprintf(stream, "  ... and %zu more\n", kind.count - kind.named.size());
   }
 }
 

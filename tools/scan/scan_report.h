@@ -11,14 +11,14 @@
 namespace dorvil_cli {
 
 enum class ScanProblem {
-  Unreadable,        // a file with an audio extension that could not be read
-  NoAudio,           // a file the tag library opened but found no audio in
-  NoTags,            // kept, named after its folder and file
-  FolderUnreadable,  // a folder that could not be listed
-  FolderVisited,     // a folder reached again through a link: not entered
-  CharacterReplaced, // a field with characters the code page cannot hold
-  A7Replaced,        // a field with the byte 0xA7, replaced as asked
-  A7InField          // a field with the byte 0xA7: no page is written
+  Unreadable,         // a file with an audio extension that could not be read
+  NoAudio,            // a file the tag library opened but found no audio in
+  NoTags,             // kept, named after its folder and file
+  FolderUnreadable,   // a folder that could not be listed
+  FolderVisited,      // a folder reached again through a link: not entered
+  CharacterReplaced,  // a field with characters the code page cannot hold
+  A7Replaced,         // a field with the byte 0xA7, replaced as asked
+  A7InField           // a field with the byte 0xA7: no page is written
 };
 constexpr std::size_t kScanProblemKinds = 8;
 

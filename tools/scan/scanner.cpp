@@ -38,7 +38,8 @@ struct Scanner::Folder {
   std::uint32_t index = 0;
 };
 
-Scanner::Scanner(ScanOptions options) : options_(std::move(options)), albums_(separatorFor(options_.pathStyle)) {}
+Scanner::Scanner(ScanOptions options)
+    : options_(std::move(options)), albums_(separatorFor(options_.pathStyle)) {}
 
 std::string Scanner::styled(const std::string& path) const {
   std::string text = path;
@@ -114,7 +115,8 @@ void Scanner::readTrack(const std::string& path, const std::string& fileName, Fo
     if (!contents.playlist.empty()) {
       added.playlist = fieldText(contents.playlist, folder.path + '/' + contents.playlist, "path");
     }
-    if (!contents.cover.empty()) added.cover = fieldText(contents.cover, folder.path + '/' + contents.cover, "path");
+    if (!contents.cover.empty())
+      added.cover = fieldText(contents.cover, folder.path + '/' + contents.cover, "path");
     folder.index = albums_.addFolder(std::move(added));
     folder.added = true;
   }

@@ -1,16 +1,16 @@
 // The tag reader over TagLib's generic interface: every format TagLib
 // knows is read the same way, through its property map, which also carries
 // the album artist and the disc number that the basic tag interface lacks.
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <set>
+#include "tag_reader.h"
 
 #include <fileref.h>
 #include <tfile.h>
 #include <tpropertymap.h>
 
-#include "tag_reader.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 
 namespace dorvil_cli {
 
@@ -92,8 +92,8 @@ TrackTags readTrackTags(const std::string& path) {
   tags.year = leadingNumber(date);
   tags.track = leadingNumber(track);
   tags.disc = leadingNumber(disc);
-  tags.hasTags = !(tags.title.empty() && tags.artist.empty() && tags.albumArtist.empty() && tags.album.empty() &&
-                   tags.genre.empty() && date.empty() && track.empty() && disc.empty());
+  tags.hasTags = !(tags.title.empty() && tags.artist.empty() && tags.albumArtist.empty() &&
+                   tags.album.empty() && tags.genre.empty() && date.empty() && track.empty() && disc.empty());
   return tags;
 }
 
