@@ -95,6 +95,8 @@ dorvil: fields with characters windows-1252 cannot hold, written as '?' (4):
 dorvil: fields with the byte 0xA7, replaced by the text of --replace-a7 (1):
   music/Section/01 part.flac (title)"
 [ "$err" = "$expected_summary" ] || fail "summary:"$'\n'"$(diff <(echo "$expected_summary") <(echo "$err"))"
+run --scan music/ --list --replace-a7=S
+cmp -s out.txt listed.txt || fail "'music/' scans otherwise than 'music': $(diff out.txt listed.txt | head -3)"
 
 # What --list writes reads back as an albums file into the same page as the
 # scan itself gives.

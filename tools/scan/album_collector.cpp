@@ -63,7 +63,9 @@ void AlbumCollector::addTrack(ScannedTrack track) {
 }
 
 std::string AlbumCollector::pathOf(std::uint32_t folder, const std::string& fileName) const {
-  return folders_[folder].path + separator_ + fileName;
+  const std::string& path = folders_[folder].path;
+  // The root ("/", or "\\" once styled) ends in its separator already.
+  return !path.empty() && path.back() == separator_ ? path + fileName : path + separator_ + fileName;
 }
 
 void AlbumCollector::takeAlbums(const AlbumSink& sink) {

@@ -28,6 +28,10 @@ std::string describe(const std::string& path, int error) {
 
 }  // namespace
 
+std::string joinPath(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
 int coverRank(const std::string& fileName) {
   const std::string name = lowerAscii(fileName);
   if (name == "folder.jpg") return 0;
@@ -50,7 +54,7 @@ bool FolderWalk::walk(const std::string& top, int& error) {
   std::string folder = top;
   // "music/" and "music" name the same folder; the paths below it read
   // better without a doubled separator.
-  while (folder.size() > 1 && std::strchr(platform::kPathSeparators, folder.back())) folder.pop_back();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   visited_.clear();
   return enter(folder, error);
 }
@@ -103,9 +107,9 @@ bool FolderWalk::enter(const std::string& folder, int& error) {
       // A link that leads nowhere, a pipe or a device with an audio name
       // is never opened: reading a pipe could wait for ever.
       if (entry.error != 0) {
-        report_.add(ScanProblem::Unreadable, describe(folder + '/' + name, entry.error));
+        report_.add(ScanProblem::Unreadable, describe(joinPath(folder, name), entry.error));
       } else if (!fs::is_regular_file(entry.target)) {
-        report_.add(ScanProblem::Unreadable, folder + '/' + name + ": not a regular file");
+        report_.add(ScanProblem::Unreadable, joinPath(folder, name) + ": not a regular file");
       } else {
         contents.audioFiles.push_back(name);
       }
@@ -120,7 +124,7 @@ bool FolderWalk::enter(const std::string& folder, int& error) {
   visitor_(folder, contents);
   contents = FolderContents();
   for (const std::string& name : folders) {
-    const std::string path = folder + '/' + name;
+    const std::string path = joinPath(folder, name);
     int subError = 0;
     if (!enter(path, subError)) report_.add(ScanProblem::FolderUnreadable, describe(path, subError));
   }

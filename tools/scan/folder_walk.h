@@ -27,6 +27,10 @@ struct FolderContents {
   std::string cover;
 };
 
+// `name` in `folder`: one separator between them, also when the folder is
+// the root ("/").
+std::string joinPath(const std::string& folder, const std::string& name);
+
 // Which name a folder's cover picture has: folder.jpg before cover.jpg
 // before cover.png before front.* (any extension); -1 for none of them.
 // Case is ignored, as Windows does.

@@ -89,7 +89,8 @@ bool Scanner::scan(const std::string& folder, int& error) {
 
 void Scanner::visitFolder(const std::string& path, const FolderContents& contents) {
   Folder folder{path, &contents};
-  for (const std::string& fileName : contents.audioFiles) readTrack(path + '/' + fileName, fileName, folder);
+  for (const std::string& fileName : contents.audioFiles)
+    readTrack(joinPath(path, fileName), fileName, folder);
 }
 
 void Scanner::readTrack(const std::string& path, const std::string& fileName, Folder& folder) {
@@ -113,10 +114,10 @@ void Scanner::readTrack(const std::string& path, const std::string& fileName, Fo
     const std::size_t last = added.path.find_last_of(separatorFor(options_.pathStyle));
     added.name = last == std::string::npos ? added.path : added.path.substr(last + 1);
     if (!contents.playlist.empty()) {
-      added.playlist = fieldText(contents.playlist, folder.path + '/' + contents.playlist, "path");
+      added.playlist = fieldText(contents.playlist, joinPath(folder.path, contents.playlist), "path");
     }
     if (!contents.cover.empty())
-      added.cover = fieldText(contents.cover, folder.path + '/' + contents.cover, "path");
+      added.cover = fieldText(contents.cover, joinPath(folder.path, contents.cover), "path");
     folder.index = albums_.addFolder(std::move(added));
     folder.added = true;
   }
