@@ -60,7 +60,7 @@ printf '%s' "$fields_template" >fields.tpl
 run --help
 expect_status "--help" 0
 [[ "$out" == usage:* ]] || fail "--help: usage not on standard output"
-for mention in --raw --replace-a7= --version docs/template-language.md; do
+for mention in --raw --replace-a7= --version --scan --list --code-page= --paths= docs/template-language.md; do
   [[ "$out" == *"$mention"* ]] || fail "--help: $mention not mentioned"
 done
 expect_stderr "--help" ""
@@ -87,6 +87,15 @@ for arguments in "${wrong_command_lines[@]}"; do
   [ -z "$out" ] || fail "arguments '$arguments': standard output not empty"
 done
 [ ! -e out.txt ] || fail "a wrong command line wrote the output"
+
+# The Windows builds have no TagLib: --scan says so (scan_test.sh checks
+# --scan where it can read tags).
+if [ "$windows" = 1 ]; then
+  mkdir -p music
+  run --scan music --list
+  expect_status "--scan without TagLib" 2
+  expect_stderr "--scan without TagLib" "dorvil: this dorvil was built without TagLib, so --scan cannot read tags"
+fi
 
 # --- tab-separated albums: CR LF and LF line ends, empty lines, empty fields ---
 printf 'Artist\tAlbum\tRock\t1999\tpl.m3u\tcover.jpg\tT1\tp1.mp3\tT2\tp2.mp3\r\n' >albums.txt

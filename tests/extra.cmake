@@ -54,3 +54,14 @@ if(TARGET dorvil AND TARGET test_allocation_failure AND NOT WIN32)
   target_compile_definitions(test_allocation_failure PRIVATE DORVIL_LIBRARY_PATH="$<TARGET_FILE:dorvil>")
   add_dependencies(test_allocation_failure dorvil)
 endif()
+
+# The scanner of the command-line renderer: its plain parts as a unit test,
+# and the whole of --scan over a folder of tagged files made at test time
+# (skipped, with a message, without TagLib or the tools that make them).
+if(TARGET test_scan_albums)
+  target_link_libraries(test_scan_albums PRIVATE dorvil_cli_parts)
+endif()
+if(TARGET dorvil_cli AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME command_line_scan COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scan_test.sh $<TARGET_FILE:dorvil_cli>)
+  set_tests_properties(command_line_scan PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+endif()

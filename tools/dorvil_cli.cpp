@@ -14,102 +14,19 @@
 #include <vector>
 
 #include "albums_file.h"
+#include "command_line.h"
 #include "dorvil.h"
 #include "message_log.h"
 #include "output_target.h"
 #include "platform.h"
+#include "scan/scanner.h"
+#include "scan/tag_reader.h"
 
 namespace {
 
 namespace platform = dorvil_cli::platform;
 
 enum ExitStatus { kRendered = 0, kRenderedWithMessages = 1, kCannotRun = 2 };
-
-const char kUsage[] =
-    "usage: dorvil [options] TEMPLATE OUTPUT [ALBUMS_FILE]\n"
-    "\n"
-    "Renders TEMPLATE into OUTPUT over the albums listed in ALBUMS_FILE (no albums\n"
-    "when it is left out; '-' reads standard input). OUTPUT '-' writes the page to\n"
-    "standard output. An existing OUTPUT file is replaced only once the whole page\n"
-    "was written. OUTPUT may not be TEMPLATE or ALBUMS_FILE.\n"
-    "\n"
-    "ALBUMS_FILE holds one album per line (LF or CR LF; empty lines are skipped).\n"
-    "Its fields are separated by TAB: artist, album, genre, year, playlist path,\n"
-    "cover path, then the title and the path of each track. An empty field (or one\n"
-    "of a single space) stays empty in the template. The library separates fields\n"
-    "at the byte 0xA7, so a field that holds it (a c with cedilla is C3 A7 in\n"
-    "UTF-8, the section sign is A7 in Latin-1) is refused, naming its line and\n"
-    "field, unless --replace-a7 is given.\n"
-    "\n"
-    "options:\n"
-    "  -r, --raw           each line is a record exactly as the host application\n"
-    "                      sends it: fields separated by the byte 0xA7, records\n"
-    "                      separated by LF; a trailing CR is dropped. Empty fields\n"
-    "                      vanish, so the host writes an empty field as one space.\n"
-    "  --replace-a7=TEXT   write TEXT (which may be empty) in place of each byte\n"
-    "                      0xA7 inside a TAB-separated field\n"
-    "  -h, --help          show this text and exit\n"
-    "  --version           show the version and exit\n"
-    "  --                  end of options\n"
-    "\n"
-    "Template messages are written to standard error, one per line (line ends in a\n"
-    "message shown as \\n); a message repeated in a row is shown once with its count.\n"
-    "Progress is shown when standard error is a terminal.\n"
-    "\n"
-    "Exit status: 0 rendered; 1 rendered, but the template reported messages;\n"
-    "2 the page was not written, or not completely: a file could not be opened,\n"
-    "read or written, or the command line is wrong.\n"
-    "\n"
-    "The template language: docs/template-language.md in the source tree.\n";
-
-struct Options {
-  bool help = false;
-  bool version = false;
-  dorvil_cli::AlbumsOptions albums;
-  std::vector<std::string> paths;
-};
-
-const char kReplaceA7[] = "--replace-a7=";
-
-// Returns false (after saying why, in one line) when the command line is
-// wrong.
-bool parseCommandLine(int argc, char** argv, Options& options) {
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      options.paths.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "-h" || argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "-r" || argument == "--raw") {
-      options.albums.format = dorvil_cli::AlbumsFormat::Raw;
-    } else if (argument.compare(0, sizeof kReplaceA7 - 1, kReplaceA7) == 0) {
-      options.albums.replaceA7 = true;
-      options.albums.a7Replacement = argument.substr(sizeof kReplaceA7 - 1);
-      if (options.albums.a7Replacement.find('\xA7') != std::string::npos) {
-        std::fprintf(stderr, "dorvil: the text of --replace-a7 may not hold the byte 0xA7 itself\n");
-        return false;
-      }
-    } else {
-      std::fprintf(stderr, "dorvil: unknown option '%s'\n", argument.c_str());
-      return false;
-    }
-  }
-  if (options.help || options.version) return true;
-  if (options.albums.replaceA7 && options.albums.format == dorvil_cli::AlbumsFormat::Raw) {
-    std::fprintf(stderr, "dorvil: --replace-a7 applies to TAB-separated albums, not to --raw records\n");
-    return false;
-  }
-  if (options.paths.size() < 2 || options.paths.size() > 3) {
-    std::fprintf(stderr, "dorvil: expected TEMPLATE OUTPUT [ALBUMS_FILE]\n");
-    return false;
-  }
-  return true;
-}
 
 void reportFileError(const char* what, const std::string& path, int error) {
   std::fprintf(stderr, "dorvil: cannot %s '%s': %s\n", what, path.c_str(), std::strerror(error));
@@ -224,21 +141,95 @@ void onComment(const char* text) {
   messageLog.add(message);
 }
 
+// Scans the folder, with the progress line on a terminal and the summary
+// after it. False (after saying why) when the albums cannot be used.
+bool scanFolder(const dorvil_cli::CommandLine& options, dorvil_cli::Scanner& scanner) {
+  int error = 0;
+  if (!scanner.scan(options.scanFolder, error)) {
+    reportFileError("scan folder", options.scanFolder, error);
+    return false;
+  }
+  scanner.report().write(stderr, options.scanFolder, scanner.albums().albumCount(),
+                         scanner.albums().trackCount(),
+                         dorvil_cli::codePageName(options.scanOptions.codePage));
+  if (!scanner.refused()) return true;
+  std::fprintf(stderr,
+               "dorvil: nothing was written: the byte 0xA7 would split the fields named above (the library "
+               "separates fields at it); --replace-a7=TEXT replaces it\n");
+  return false;
+}
+
+// --scan FOLDER --list: the albums as an albums file on standard output.
+int listScannedAlbums(const dorvil_cli::CommandLine& options) {
+  dorvil_cli::ScanOptions scanOptions = options.scanOptions;
+  if (platform::standardErrorIsTerminal()) scanOptions.progress = stderr;
+  dorvil_cli::Scanner scanner(scanOptions);
+  if (!scanFolder(options, scanner)) return kCannotRun;
+  platform::useBinaryMode(stdout);
+  scanner.albums().takeAlbums([](const std::vector<std::string>& fields) {
+    const std::string line = dorvil_cli::tabLineFromFields(fields) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  });
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    reportFileError("write to", "standard output", errno);
+    return kCannotRun;
+  }
+  return kRendered;
+}
+
+// Hands the albums to the library, renders the page and puts it in place.
+int renderPage(const std::string& templatePath, dorvil_cli::OutputTarget& output) {
+  setProgressCallBackFunc(onProgress);
+  setCommentCallBackFunc(onComment);
+  processTemplate(templatePath.c_str(), output.pathForLibrary().c_str());
+  endProgressLine();
+  messageLog.flush();
+  clearAlbums();
+  if (!output.finish(!pageIncomplete)) return kCannotRun;
+  return messageLog.count() > 0 ? kRenderedWithMessages : kRendered;
+}
+
+// --scan FOLDER TEMPLATE OUTPUT.
+int renderScannedAlbums(const dorvil_cli::CommandLine& options) {
+  const std::string& templatePath = options.paths[0];
+  const std::string& outputPath = options.paths[1];
+  if (!templateIsReadable(templatePath)) return kCannotRun;
+  if (isSameFile(outputPath, templatePath, false, "template")) return kCannotRun;
+  showProgress = platform::standardErrorIsTerminal();
+  dorvil_cli::ScanOptions scanOptions = options.scanOptions;
+  if (showProgress) scanOptions.progress = stderr;
+  dorvil_cli::Scanner scanner(scanOptions);
+  if (!scanFolder(options, scanner)) return kCannotRun;
+  dorvil_cli::OutputTarget output;
+  if (!output.prepare(outputPath)) return kCannotRun;
+  clearAlbums();
+  scanner.albums().takeAlbums(
+      [](const std::vector<std::string>& fields) { addAlbum(dorvil_cli::recordFromFields(fields).c_str()); });
+  return renderPage(templatePath, output);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!parseCommandLine(argc, argv, options)) {
+  dorvil_cli::CommandLine options;
+  if (!dorvil_cli::parseCommandLine(argc, argv, options)) {
     std::fputs("Try 'dorvil --help'.\n", stderr);
     return kCannotRun;
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(dorvil_cli::kUsage, stdout);
     return kRendered;
   }
   if (options.version) {
     std::puts("dorvil " DORVIL_VERSION);
     return kRendered;
+  }
+  if (options.scan) {
+    if (!dorvil_cli::tagReaderAvailable()) {
+      std::fprintf(stderr, "dorvil: this dorvil was built without TagLib, so --scan cannot read tags\n");
+      return kCannotRun;
+    }
+    return options.list ? listScannedAlbums(options) : renderScannedAlbums(options);
   }
   const std::string& templatePath = options.paths[0];
   const std::string& outputPath = options.paths[1];
@@ -269,12 +260,5 @@ int main(int argc, char** argv) {
   showProgress = platform::standardErrorIsTerminal();
   clearAlbums();
   for (const std::string& record : albums.records) addAlbum(record.c_str());
-  setProgressCallBackFunc(onProgress);
-  setCommentCallBackFunc(onComment);
-  processTemplate(templatePath.c_str(), output.pathForLibrary().c_str());
-  endProgressLine();
-  messageLog.flush();
-  clearAlbums();
-  if (!output.finish(!pageIncomplete)) return kCannotRun;
-  return messageLog.count() > 0 ? kRenderedWithMessages : kRendered;
+  return renderPage(templatePath, output);
 }

@@ -1,0 +1,33 @@
+// The renderer's command line: its options, their checks and the help text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "albums_file.h"
+#include "scan/scanner.h"
+
+namespace dorvil_cli {
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  AlbumsOptions albums;
+  // --scan FOLDER: the albums come from the tags of the files under it.
+  bool scan = false;
+  std::string scanFolder;
+  // --list: the scanned albums are written to standard output.
+  bool list = false;
+  ScanOptions scanOptions;
+  // TEMPLATE OUTPUT [ALBUMS_FILE], or TEMPLATE OUTPUT with --scan, or
+  // nothing with --scan --list.
+  std::vector<std::string> paths;
+};
+
+extern const char kUsage[];
+
+// Returns false (after saying why, in one line) when the command line is
+// wrong.
+bool parseCommandLine(int argc, char** argv, CommandLine& options);
+
+}  // namespace dorvil_cli

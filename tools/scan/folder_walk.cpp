@@ -1,0 +1,134 @@
+#include "folder_walk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "../platform.h"
+#include "tag_reader.h"
+
+namespace dorvil_cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string describe(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+int coverRank(const std::string& fileName) {
+  const std::string name = lowerAscii(fileName);
+  if (name == "folder.jpg") return 0;
+  if (name == "cover.jpg") return 1;
+  if (name == "cover.png") return 2;
+  if (name.compare(0, 6, "front.") == 0 && name.size() > 6) return 3;
+  return -1;
+}
+
+bool isPlaylist(const std::string& fileName) {
+  const std::string name = lowerAscii(fileName);
+  const auto endsWith = [&name](const char* end) {
+    const std::size_t length = std::strlen(end);
+    return name.size() > length && name.compare(name.size() - length, length, end) == 0;
+  };
+  return endsWith(".m3u") || endsWith(".m3u8");
+}
+
+bool FolderWalk::walk(const std::string& top, int& error) {
+  std::string folder = top;
+  // "music/" and "music" name the same folder; the paths below it read
+  // better without a doubled separator.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  visited_.clear();
+  return enter(folder, error);
+}
+
+bool FolderWalk::enter(const std::string& folder, int& error) {
+  const platform::FileStatus status = platform::statusOfPath(folder);
+  if (status.kind != platform::FileKind::Directory) {
+    error = status.kind == platform::FileKind::Failed || status.kind == platform::FileKind::Missing
+                ? status.error
+                : ENOTDIR;
+    return false;
+  }
+  if (!visited_.insert(Visited{status.device, status.index}).second) {
+    report_.add(ScanProblem::FolderVisited, folder);
+    return true;
+  }
+
+  std::error_code failure;
+  fs::directory_iterator entries(fs::path(folder), failure);
+  if (failure) {
+    error = failure.value();
+    return false;
+  }
+  // Listed first and sorted, so that everything below (the report
+  // included) follows the names, not the order the system keeps them in.
+  struct Entry {
+    std::string name;
+    fs::file_status target;  // links followed
+    int error;               // when the target cannot be told
+    bool operator<(const Entry& other) const { return name < other.name; }
+  };
+  std::vector<Entry> listed;
+  for (const fs::directory_iterator end; entries != end; entries.increment(failure)) {
+    if (failure) break;
+    std::error_code statusFailure;
+    const fs::file_status target = entries->status(statusFailure);
+    listed.push_back(Entry{entries->path().filename().string(), target, statusFailure.value()});
+  }
+  if (failure) report_.add(ScanProblem::FolderUnreadable, describe(folder, failure.value()));
+  std::sort(listed.begin(), listed.end());
+
+  FolderContents contents;
+  std::vector<std::string> folders;
+  int bestCover = -1;
+  for (const Entry& entry : listed) {
+    const std::string& name = entry.name;
+    if (fs::is_directory(entry.target)) {
+      folders.push_back(name);
+    } else if (hasAudioExtension(name)) {
+      // A link that leads nowhere, a pipe or a device with an audio name
+      // is never opened: reading a pipe could wait for ever.
+      if (entry.error != 0) {
+        report_.add(ScanProblem::Unreadable, describe(joinPath(folder, name), entry.error));
+      } else if (!fs::is_regular_file(entry.target)) {
+        report_.add(ScanProblem::Unreadable, joinPath(folder, name) + ": not a regular file");
+      } else {
+        contents.audioFiles.push_back(name);
+      }
+    } else if (isPlaylist(name)) {
+      if (contents.playlist.empty()) contents.playlist = name;
+    } else if (const int rank = coverRank(name); rank >= 0 && (bestCover < 0 || rank < bestCover)) {
+      bestCover = rank;
+      contents.cover = name;
+    }
+  }
+  listed = std::vector<Entry>();
+  visitor_(folder, contents);
+  contents = FolderContents();
+  for (const std::string& name : folders) {
+    const std::string path = joinPath(folder, name);
+    int subError = 0;
+    if (!enter(path, subError)) report_.add(ScanProblem::FolderUnreadable, describe(path, subError));
+  }
+  return true;
+}
+
+}  // namespace dorvil_cli

@@ -1,0 +1,44 @@
+#include "scan_report.h"
+
+namespace dorvil_cli {
+
+namespace {
+
+// The heading of each kind, in the order of ScanProblem; "%s" is the
+// code page.
+const char* const kHeadings[kScanProblemKinds] = {
+    "files skipped, cannot be read",
+    "files skipped, no audio found in them",
+    "files without tags, titled after the file and grouped by folder",
+    "folders skipped, cannot be read",
+    "folders not entered again, reached before through a link",
+    "fields with characters %s cannot hold, written as '?'",
+    "fields with the byte 0xA7, replaced by the text of --replace-a7",
+    "fields with the byte 0xA7, which would split them"};
+
+}  // namespace
+
+void ScanReport::add(ScanProblem kind, const std::string& what) {
+  Kind& entry = kinds_[static_cast<std::size_t>(kind)];
+  ++entry.count;
+  if (entry.named.size() < kNamedPerKind) entry.named.push_back(what);
+}
+
+void ScanReport::write(std::FILE* stream, const std::string& folder, std::size_t albums, std::size_t tracks,
+                       const char* codePage) const {
+  std::fprintf(stream, "dorvil: scanned '%s': %zu album%s, %zu track%s, %zu file%s skipped\n", folder.c_str(),
+               albums, albums == 1 ? "" : "s", tracks, tracks == 1 ? "" : "s", filesSkipped(),
+               filesSkipped() == 1 ? "" : "s");
+  for (std::size_t i = 0; i < kScanProblemKinds; ++i) {
+    const Kind& kind = kinds_[i];
+    if (kind.count == 0) continue;
+    std::fputs("dorvil: ", stream);
+    std::fprintf(stream, kHeadings[i], codePage);
+    std::fprintf(stream, " (%zu):\n", kind.count);
+    for (const std::string& what : kind.named) std::fprintf(stream, "  %s\n", what.c_str());
+    if (kind.count > kind.named.size())
+      std::fprintf(stream, "  ... and %zu more\n", kind.count - kind.named.size());
+  }
+}
+
+}  // namespace dorvil_cli

@@ -1,0 +1,100 @@
+// The tag reader over TagLib's generic interface: every format TagLib
+// knows is read the same way, through its property map, which also carries
+// the album artist and the disc number that the basic tag interface lacks.
+#include "tag_reader.h"
+
+#include <fileref.h>
+#include <tfile.h>
+#include <tpropertymap.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace dorvil_cli {
+
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+const std::set<std::string>& audioExtensions() {
+  static const std::set<std::string> extensions = [] {
+    std::set<std::string> names;
+    for (const TagLib::String& extension : TagLib::FileRef::defaultFileExtensions()) {
+      names.insert(lowerAscii(extension.to8Bit(true)));
+    }
+    return names;
+  }();
+  return extensions;
+}
+
+std::string firstValue(const TagLib::PropertyMap& properties, const char* key) {
+  const auto found = properties.find(key);
+  if (found == properties.end() || found->second.isEmpty()) return std::string();
+  return found->second.front().to8Bit(true);
+}
+
+// The leading number of "3", "3/12" or "2004-05-01"; 0 when there is none.
+unsigned leadingNumber(const std::string& text) {
+  unsigned number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || number > 100000000) break;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  return number;
+}
+
+}  // namespace
+
+bool tagReaderAvailable() {
+  return true;
+}
+
+bool hasAudioExtension(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  return audioExtensions().count(lowerAscii(fileName.substr(dot + 1))) != 0;
+}
+
+TrackTags readTrackTags(const std::string& path) {
+  TrackTags tags;
+  // TagLib says only that it could not open a file; opening it here first
+  // gives the reason.
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (!probe) {
+    tags.error = errno;
+    return tags;
+  }
+  std::fclose(probe);
+
+  const TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
+  if (file.isNull() || !file.file()->isValid() || !file.audioProperties() ||
+      file.audioProperties()->sampleRate() <= 0) {
+    tags.outcome = TagReadOutcome::NoAudio;
+    return tags;
+  }
+  tags.outcome = TagReadOutcome::Read;
+  const TagLib::PropertyMap properties = file.file()->properties();
+  tags.title = firstValue(properties, "TITLE");
+  tags.artist = firstValue(properties, "ARTIST");
+  tags.albumArtist = firstValue(properties, "ALBUMARTIST");
+  tags.album = firstValue(properties, "ALBUM");
+  tags.genre = firstValue(properties, "GENRE");
+  const std::string date = firstValue(properties, "DATE");
+  const std::string track = firstValue(properties, "TRACKNUMBER");
+  const std::string disc = firstValue(properties, "DISCNUMBER");
+  tags.year = leadingNumber(date);
+  tags.track = leadingNumber(track);
+  tags.disc = leadingNumber(disc);
+  tags.hasTags = !(tags.title.empty() && tags.artist.empty() && tags.albumArtist.empty() &&
+                   tags.album.empty() && tags.genre.empty() && date.empty() && track.empty() && disc.empty());
+  return tags;
+}
+
+}  // namespace dorvil_cli
