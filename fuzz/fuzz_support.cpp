@@ -200,7 +200,15 @@ const std::vector<std::string>& sampleRecords() {
 }
 
 void pushAlbums(KIV::Symbols& table, const std::vector<std::string>& records) {
-  for (const std::string& record : records) table.push("albums", KIV::albumFromRecord(record));
+  // Made as the export makes them: deferred hashes over the records (which
+  // live for the whole process), so that making and giving back albums is
+  // fuzzed too. A copy would make them at once.
+  KIV::ObjectRef albums;
+  if (records.empty() || table.lookupForWrite("albums", albums)) return;
+  albums->reset(KIV::ObjectKind::Array);
+  for (const std::string& record : records) {
+    albums->array().push_back(KIV::ObjectRef::make(KIV::deferredAlbumFromRecord(record)));
+  }
 }
 
 void fail(const char* what, const std::string& detail) {

@@ -70,7 +70,7 @@ const std::vector<std::pair<std::string, std::string>>& includableFiles();
 // missing field.
 const std::vector<std::string>& sampleRecords();
 
-// Appends albumFromRecord of every record to "albums" of `table`.
+// Appends every record to "albums" of `table`, as the export does.
 void pushAlbums(KIV::Symbols& table, const std::vector<std::string>& records);
 
 // Stops the process with a message: an invariant the target checks broke.

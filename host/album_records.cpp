@@ -17,8 +17,8 @@ constexpr std::size_t kAlbumKeyCount = sizeof kAlbumKeys / sizeof kAlbumKeys[0];
 // field, with kTracks for "tracks". An album with n fields has the members
 // whose index is below n, and "tracks".
 constexpr std::size_t kTracks = kAlbumKeyCount;
-constexpr std::size_t kMemberOrder[] = {1, 0, 5, 2, 4, kTracks, 3};  // album artist coverpath genre
-                                                                      // playlistpath tracks year
+// album, artist, coverpath, genre, playlistpath, tracks, year:
+constexpr std::size_t kMemberOrder[] = {1, 0, 5, 2, 4, kTracks, 3};
 
 // Reads a record's non-empty fields one by one the way strtok cuts them:
 // leading separators are skipped, a run of separators counts as one and a

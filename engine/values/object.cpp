@@ -244,21 +244,24 @@ Object::Object(Token&& token) : payload_(std::in_place_type<TokenBox>, std::move
 // One level: containers of handles copy the handles, which share their
 // Objects.
 Object::Payload Object::copyPayload(const Payload& source) {
+  constexpr auto index = [](ObjectKind kind) { return static_cast<std::size_t>(kind); };
   switch (source.index()) {
-    case 1:
+    case index(ObjectKind::Scalar):
       return Payload(std::in_place_type<Text>, std::get<Text>(source));
-    case 2:
+    case index(ObjectKind::Array):
       return Payload(std::in_place_type<ObjectArray>, std::get<ObjectArray>(source));
-    case 3:
+    case index(ObjectKind::Hash):
       return Payload(std::in_place_type<ObjectHash>, std::get<ObjectHash>(source));
-    case 4:
+    case index(ObjectKind::Token):
       return Payload(std::in_place_type<TokenBox>, std::get<TokenBox>(source));
     case kBorrowedIndex:
       return Payload(std::get<BorrowedText>(source));
-    case kDeferredIndex:
+    case kDeferredIndex: {
       // Made in the source first (payloads are mutable), so that both share
       // its members.
-      return Payload(std::in_place_type<ObjectHash>, madeHash(const_cast<DeferredHash&>(std::get<DeferredHash>(source))));
+      auto& deferred = const_cast<DeferredHash&>(std::get<DeferredHash>(source));
+      return Payload(std::in_place_type<ObjectHash>, madeHash(deferred));
+    }
     default:
       return Payload();
   }

@@ -162,8 +162,8 @@ class Object {
   // The kind is the index of the payload's alternative; a borrowed text and
   // a deferred hash, listed last, are a scalar and a hash.
   ObjectKind kind() const {
-    static constexpr ObjectKind kKindOfIndex[] = {ObjectKind::None,  ObjectKind::Scalar, ObjectKind::Array,
-                                                  ObjectKind::Hash,  ObjectKind::Token,  ObjectKind::Scalar,
+    static constexpr ObjectKind kKindOfIndex[] = {ObjectKind::None, ObjectKind::Scalar, ObjectKind::Array,
+                                                  ObjectKind::Hash, ObjectKind::Token,  ObjectKind::Scalar,
                                                   ObjectKind::Hash};
     const std::size_t index = payload_.index();
     return index < sizeof kKindOfIndex / sizeof kKindOfIndex[0] ? kKindOfIndex[index] : ObjectKind::None;
