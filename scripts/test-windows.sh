@@ -77,7 +77,12 @@ for bits in 64 32; do
   cmake --build "$build" -j "$jobs" >/dev/null
 
   say "$bits-bit: running the tests under wine"
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" || fail "$bits-bit tests failed"
+  # A test program that fails is run once more: wine has been seen to crash
+  # a 32-bit program while it exits, after every test in it had passed, once
+  # in dozens of runs. A failure that repeats still fails the phase, and the
+  # same tests run natively, and under the sanitizers, without a second try.
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2 ||
+    fail "$bits-bit tests failed"
 
   say "$bits-bit: rendering both examples through dorvil.dll"
   for page in album-list.html album-list.xml; do
