@@ -1,9 +1,13 @@
 // Conditionals and loops end to end.
 #include <gtest/gtest.h>
 
+#include "engine/parser/work_budget.h"
 #include "support/harness.h"
 
+using dorvil_test::Case;
 using dorvil_test::checkCases;
+using dorvil_test::render;
+using dorvil_test::Rendered;
 
 TEST(If, BranchesAndConditions) {
   checkCases({
@@ -150,4 +154,43 @@ TEST(Loops, BodiesReadAgainFollowTheModesOfEachPass) {
        "[1][2][3]",
        {}},
   });
+}
+
+// From the third pass on, the plain text between two statements of a body is
+// written in one piece from the cache (not while a work budget is set, which
+// counts token by token). Each template renders once each way: output and
+// messages, whose line numbers follow the reader across the pieces, must be
+// the same; the first case also states what they are.
+TEST(Loops, PlainTextReadAgainInOnePieceReadsAsTokenByToken) {
+  const std::vector<Case> cases = {
+      {"texts, blanks, escapes, comments and line joins over several lines",
+       "@foreach i (1, 2, 3, 4) {a \\{ b @# note\n  c\\\n d\n\n@bad(${i}) e}",
+       "a { b\n  c d\n\n e"
+       "a { b\n  c d\n\n e"
+       "a { b\n  c d\n\n e"
+       "a { b\n  c d\n\n e",
+       {"Undefined macro: @bad at line 5", "Undefined macro: @bad at line 5", "Undefined macro: @bad at line 5",
+        "Undefined macro: @bad at line 5"}},
+      {"modes switched between pieces of text",
+       "@foreach i (1, 2, 3) {\n  x ${i}\n@ignoreindent\n  y\n\n@ignoreblankline\n  z\n\n@noignoreindent"
+       "@noignoreblankline\n}@bad()\n",
+       "", {}},
+      {"a macro body called again and again",
+       "@macro(m, v) {\n  <\\{${v}\\}> @# c\n\n  tail\n@oops()}@m(1)@m(2)@m(3)@m(4)", "", {}},
+      {"nested loops and a branch",
+       "@foreach i (1, 2, 3) {@foreach j (1, 2, 3) {\n [ @if (${j} == 2) {two\n} @else {\n other } ]\n}\n@x()}",
+       "", {}},
+  };
+  const Rendered first = render(cases[0].text);
+  EXPECT_EQ(first.output, cases[0].output);
+  EXPECT_EQ(first.messages, cases[0].messages);
+  for (const Case& c : cases) {
+    KIV::WorkBudget::set(0);
+    const Rendered whole = render(c.text);
+    KIV::WorkBudget::set(uint64_t{1} << 40);
+    const Rendered byToken = render(c.text);
+    KIV::WorkBudget::set(0);
+    EXPECT_EQ(whole.output, byToken.output) << c.name;
+    EXPECT_EQ(whole.messages, byToken.messages) << c.name;
+  }
 }

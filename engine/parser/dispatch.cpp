@@ -42,6 +42,18 @@ PlainText plainText(TokenType type) {
   }
 }
 
+// The same sorting for the lexer's text runs: 1 written, 2 vanishes.
+int runKind(TokenType type) {
+  switch (plainText(type)) {
+    case PlainText::Written:
+      return 1;
+    case PlainText::Vanishes:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 // The next token of a statement list. Text read again (a loop body, a block
@@ -58,6 +70,14 @@ bool ParserState::nextStatementToken(std::ostream* out, Token& token) {
   if (kind == PlainText::No) {
     token = lexer.takePeeked(*entry);
     return false;
+  }
+  // A stretch of plain text that follows is written in one piece.
+  if (!WorkBudget::limited()) {
+    if (const TextRun* run = lexer.peekRun(*entry, runKind)) {
+      lexer.skipRun(*run);
+      write(out, run->written);
+      return true;
+    }
   }
   WorkBudget::spend();
   lexer.skipPeeked(*entry);

@@ -22,6 +22,10 @@ class WorkBudget {
     state().remaining = steps;
   }
 
+  // Whether a budget is set: work done in bulk must then be counted step
+  // by step, so that it runs out at the same step.
+  static bool limited() { return state().limited; }
+
   // Called once per statement, loop pass, expression and macro call.
   static void spend() {
     State& budget = state();

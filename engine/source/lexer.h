@@ -38,6 +38,13 @@ class Lexer {
   void skipPeeked(const TokenCache::Entry& entry) { moveAlong(entry); }
   // The peeked token as getToken would give it.
   Token takePeeked(const TokenCache::Entry& entry);
+  // The plain-text run that begins with the peeked `first`, when it holds more
+  // than that one token; `kindOf` sorts the token kinds: 0 not plain text,
+  // 1 written, 2 vanishes. skipRun then moves the reader past all of it.
+  // Valid until the next reading.
+  using RunKind = int (*)(TokenType);
+  const TextRun* peekRun(const TokenCache::Entry& first, RunKind kindOf);
+  void skipRun(const TextRun& run);
   Token getArgToken();          // argument mode
   Token getSignificantToken();  // argument mode, skipping whitespace and comments
   // Moves back over a token whose text is exactly the bytes that were read.
@@ -110,6 +117,7 @@ class Lexer {
   Token cachedToken(bool argumentMode);
   const TokenCache::Entry* replayableEntry(bool argumentMode) const;
   void moveAlong(const TokenCache::Entry& entry);
+  uint32_t buildRun(const TokenCache::Entry& first, RunKind kindOf);
   uint8_t readerState(bool argumentMode) const;
   Token lexTemplateToken();
   Token lexArgToken();

@@ -43,6 +43,22 @@ struct NameList {
   ReaderMove end;
 };
 
+// A stretch of plain-text tokens (texts, blanks, escapes, comments, line
+// joins) that follow one another in the cache, replayed as one: the texts of
+// those that are written, joined, how many tokens it stands for, and how the
+// whole stretch moves the reader (as ReaderMove, with the count of line ends
+// that restarted the column).
+struct TextRun {
+  std::string written;
+  uint32_t tokens = 0;
+  uint32_t endOffset = 0;
+  uint32_t lineStep = 0;
+  int32_t column = 0;  // absolute after the last restart, else the step
+  uint32_t columnRestarts = 0;
+  bool ignoreIndent = false;
+  bool ignoreBlankLine = false;
+};
+
 class TokenCache {
  public:
   struct Entry {
@@ -55,7 +71,11 @@ class TokenCache {
     bool ignoreBlankLine;
     uint8_t state = 0;  // the key's reader state
     uint32_t next = 0;  // 1 + the next entry at the same offset; 0: none
+    // The text run that starts here: 0 not looked for yet, kNoRun none,
+    // otherwise 1 + its index. Filled in on first use, hence mutable.
+    mutable uint32_t run = 0;
   };
+  static constexpr uint32_t kNoRun = UINT32_MAX;
 
   const Entry* find(uint32_t offset, uint8_t state) const {
     if (offset >= firstAt_.size()) return nullptr;
@@ -85,6 +105,15 @@ class TokenCache {
     nameLists_.emplace(nameListKey(offset, state), std::move(list));
   }
 
+  const TextRun& run(uint32_t index) const { return runs_[index - 1]; }
+  // Keeps `run` and returns 1 + its index, or kNoRun beyond the caps.
+  uint32_t addRun(TextRun&& run) {
+    if (runs_.size() >= kMaxEntries || runText_ + run.written.size() > kMaxRunText) return kNoRun;
+    runText_ += run.written.size();
+    runs_.push_back(std::move(run));
+    return static_cast<uint32_t>(runs_.size());
+  }
+
   // The furthest offset any reading through this cache has reached: a token
   // that starts before it is being read again, and only such tokens are kept.
   uint32_t highWater = 0;
@@ -96,6 +125,11 @@ class TokenCache {
   // template or a macro body, small beside the memory of a render.
   std::vector<uint32_t> firstAt_;  // 1 + the newest entry at each offset; 0: none
   std::vector<Entry> entries_;
+
+  // The runs' texts repeat the tokens' texts; a cap keeps that bounded.
+  static constexpr std::size_t kMaxRunText = std::size_t{8} << 20;
+  std::vector<TextRun> runs_;
+  std::size_t runText_ = 0;
 
   static uint64_t nameListKey(uint32_t offset, uint8_t state) { return (uint64_t{offset} << 8) | state; }
   std::unordered_map<uint64_t, NameList> nameLists_;
