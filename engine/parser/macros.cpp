@@ -2,6 +2,7 @@
 // a nested interpreter that shares our tables; its parameters are bound as
 // top-level variables for the time of the call and put back afterwards.
 // Messages of a macro body stay inside the call.
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -17,13 +18,18 @@ namespace {
 // name a parameter twice) is put back to the last value it shadowed.
 class ParameterBindings {
  public:
-  explicit ParameterBindings(Object& root, const std::vector<std::string>& names)
-      : root_(root), names_(names) {
+  // `distinct`: no name is in the list twice.
+  explicit ParameterBindings(Object& root, const std::vector<std::string>& names, bool distinct)
+      : root_(root), names_(names), distinct_(distinct) {
     saved_.reserve(names.size());
   }
   ~ParameterBindings() {
     try {
       ObjectHash& entries = root_.hash();
+      if (distinct_) {
+        putBackDistinct(entries);
+        return;
+      }
       for (std::size_t i = 0; i < saved_.size(); ++i) {
         const ObjectRef* restore = nullptr;
         for (std::size_t j = 0; j < saved_.size(); ++j) {
@@ -42,16 +48,47 @@ class ParameterBindings {
   ParameterBindings(const ParameterBindings&) = delete;
   ParameterBindings& operator=(const ParameterBindings&) = delete;
 
+  // Each name gets back what it shadowed itself, found with one search.
+  void putBackDistinct(ObjectHash& entries) {
+    for (std::size_t i = 0; i < saved_.size(); ++i) {
+      const auto found = entries.find(names_[i]);
+      if (saved_[i]) {
+        if (found != entries.end()) {
+          found->second = saved_[i];
+        } else {
+          entries.emplace(names_[i], saved_[i]);
+        }
+      } else if (found != entries.end()) {
+        entries.erase(names_[i]);
+      }
+    }
+  }
+
   // Binds the next name of the list.
   void bind(const ObjectRef& previous, ObjectRef value) {
     const std::string& name = names_[saved_.size()];
     saved_.push_back(previous);
     root_.hash()[name] = std::move(value);
   }
+  // The same for a plain top-level name: what a lookup would find is the
+  // entry itself, so one search finds what it shadows and binds it.
+  void bindPlain(ObjectRef value) {
+    const std::string& name = names_[saved_.size()];
+    ObjectHash& entries = root_.hash();
+    const auto found = entries.find(name);
+    if (found != entries.end()) {
+      saved_.push_back(found->second);
+      found->second = std::move(value);
+    } else {
+      saved_.emplace_back();
+      entries.emplace(name, std::move(value));
+    }
+  }
 
  private:
   Object& root_;
   const std::vector<std::string>& names_;
+  bool distinct_;
   std::vector<ObjectRef> saved_;  // what each bound name shadowed, if anything
 };
 
@@ -87,6 +124,10 @@ void ParserState::defineMacro() {
       if (token.text.find_first_of("{[") != std::string::npos) {
         recordError("Syntax error, invalid parameter name", &token);
         return;
+      }
+      if (token.text.find_first_of(".$") != std::string::npos ||
+          std::find(macro->parameters.begin(), macro->parameters.end(), token.text) != macro->parameters.end()) {
+        macro->plainParameters = false;
       }
       macro->parameters.push_back(token.text);
       nextSignificantToken(token);
@@ -157,19 +198,24 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   for (ObjectRef& value : values) {
     if (value.useCount() > 1) value = ObjectRef::make(Object(*value));
   }
-  ParameterBindings bindings(symbols->root(), parameters);
+  ParameterBindings bindings(symbols->root(), parameters, macro->plainParameters);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
+    ObjectRef value = i < values.size() ? std::move(values[i]) : ObjectRef::make(Object(std::string()));
+    if (macro->plainParameters) {
+      bindings.bindPlain(std::move(value));
+      continue;
+    }
     ObjectRef previous;
     if (lookupName(parameters[i], previous)) previous = ObjectRef();
-    bindings.bind(previous,
-                  i < values.size() ? std::move(values[i]) : ObjectRef::make(Object(std::string())));
+    bindings.bind(previous, std::move(value));
   }
 
-  auto body = std::make_unique<ParserState>(buffer, *this);
-  body->lexer.setLine(macro->bodyLine);
-  body->lexer.useCache(macro->tokens);
-  body->runBlock(out);
-  if (!body->nestingRefusal.empty()) recordNestingError(body->nestingRefusal);
+  // On the stack: calls nest no deeper than the nesting bound allows.
+  ParserState body(buffer, *this);
+  body.lexer.setLine(macro->bodyLine);
+  body.lexer.useCache(macro->tokens);
+  body.runBlock(out);
+  if (!body.nestingRefusal.empty()) recordNestingError(body.nestingRefusal);
 }
 
 void ParserState::callFunction(const std::string& callText, UserFunction function, std::ostream* out) {

@@ -28,6 +28,9 @@ namespace KIV {
 
 struct Macro {
   std::vector<std::string> parameters;
+  // Every parameter name is a plain top-level name (no ".", "[" or "$"),
+  // each a different one: a call then binds each with one search.
+  bool plainParameters = true;
   int32_t bodyLine = 0;
   std::string body;
   // Shared by the lexers of every call, so the body is read once for all.
