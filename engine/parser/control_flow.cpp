@@ -77,8 +77,15 @@ void ParserState::foreachStatement(std::ostream* out) {
   } else {
     lexer.ungetToken(token);
   }
+  // The list is read as calls read theirs (a list of plain names is replayed
+  // on later passes of an enclosing loop); the values it shares with
+  // variables are then copied, so it holds copies, as if each had been
+  // evaluated.
   Object parameters;
-  if (parseParameters(parameters)) return;
+  if (parseParameters(parameters, Arguments::MaySharePlainNames)) return;
+  for (ObjectRef& value : parameters.array()) {
+    if (value.useCount() > 1) value = ObjectRef::make(Object(*value));
+  }
   ObjectRef variable;
   if (lookupNameForWrite(name, variable)) {
     recordError("Invalid identifier");
