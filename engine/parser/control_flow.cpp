@@ -10,7 +10,8 @@ namespace KIV {
 
 // condition := parameters   (the first element decides)
 int ParserState::lookAtCondition() {
-  Object parameters;
+  CallArguments::Lease lease(*callArguments);
+  Object& parameters = lease.array();
   if (parseParameters(parameters, Arguments::MaySharePlainNames)) return -1;
   const ObjectArray& elements = parameters.array();
   if (elements.empty()) {

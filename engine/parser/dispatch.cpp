@@ -68,6 +68,21 @@ bool ParserState::nextStatementToken(std::ostream* out, Token& token) {
   }
   const PlainText kind = plainText(entry->token.type);
   if (kind == PlainText::No) {
+    // A call is made here, as dispatch would make it, from a copy of the
+    // call's text alone: the entry may move while the call reads on. A call
+    // cannot end the loop or block around it (a macro body runs in its own
+    // interpreter), so the caller has nothing to look at afterwards.
+    if (entry->token.type == TokenType::UserMacro) {
+      const std::string callText = entry->token.text;
+      lexer.skipPeeked(*entry);
+      WorkBudget::spend();
+      try {
+        callUserMacro(callText, out);
+      } catch (const kivexception& error) {
+        recordError(error.what());
+      }
+      return true;
+    }
     token = lexer.takePeeked(*entry);
     return false;
   }

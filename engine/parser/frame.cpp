@@ -42,7 +42,8 @@ ParserState::ParserState(std::unique_ptr<Buffer> owned, Buffer* borrowed)
       symbols(&ownSymbols),
       macros(&ownMacros),
       functions(&ownFunctions),
-      callOutputs(&ownCallOutputs) {
+      callOutputs(&ownCallOutputs),
+      callArguments(&ownCallArguments) {
   ownSymbols.setRenderer(&renderForNames);
   installBuiltins();
 }
@@ -58,7 +59,8 @@ ParserState::ParserState(Buffer& buffer, ParserState& parent)
       symbols(parent.symbols),
       macros(parent.macros),
       functions(parent.functions),
-      callOutputs(parent.callOutputs) {}
+      callOutputs(parent.callOutputs),
+      callArguments(parent.callArguments) {}
 
 void ParserState::installBuiltins() {
   for (std::size_t i = 0; i < kTableBuiltinCount; ++i) {

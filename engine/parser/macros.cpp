@@ -172,7 +172,8 @@ void ParserState::callUserMacro(const std::string& callText, std::ostream* out) 
 }
 
 void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
-  Object arguments;
+  CallArguments::Lease lease(*callArguments);
+  Object& arguments = lease.array();
   if (parseParameters(arguments, Arguments::MaySharePlainNames)) return;
   auto found = macros->find(std::string_view(callText).substr(1));
   if (found == macros->end()) {
@@ -219,7 +220,8 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
 }
 
 void ParserState::callFunction(const std::string& callText, UserFunction function, std::ostream* out) {
-  Object arguments;
+  CallArguments::Lease lease(*callArguments);
+  Object& arguments = lease.array();
   // Functions only read their arguments, and nothing runs between the list
   // and the call.
   if (parseParameters(arguments, Arguments::MaySharePlainNames)) return;

@@ -25,7 +25,12 @@ bool ParserState::nextSignificantToken(Token& token) {
 // A list of plain names alone, read again (a call in a loop or a macro), is
 // replayed from what its first reading recorded.
 bool ParserState::parseParameters(Object& parameters, Arguments use) {
-  parameters.reset(ObjectKind::Array);
+  // An array kept from an earlier call keeps its storage.
+  if (parameters.kind() == ObjectKind::Array) {
+    parameters.array().clear();
+  } else {
+    parameters.reset(ObjectKind::Array);
+  }
   if (use != Arguments::MaySharePlainNames) {
     Token token = lexer.getSignificantToken();
     if (token.type != TokenType::OpenParen) {
@@ -36,7 +41,7 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
   }
   const Lexer::Mark start = lexer.mark();
   if (const NameList* known = lexer.cachedNameList(start)) {
-    if (replayNameList(*known, parameters)) return false;
+    if (replayNameList(*known, start, parameters)) return false;
   }
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenParen) {
@@ -58,12 +63,12 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
 // parenthesis, then the lookup (whose messages carry the reader's line).
 // A list refused by the nesting bound is left to the reading, which reports
 // it; the bound is the same for every name of the list.
-bool ParserState::replayNameList(const NameList& list, Object& parameters) {
+bool ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters) {
   if (!list.members.empty()) {
     NestingGuard probe(NestingGuard::kExpressionLimit);
     if (probe.refused()) return false;
   }
-  const Lexer::Mark start = lexer.mark();
+  parameters.array().reserve(list.members.size());
   for (std::size_t i = 0; i < list.members.size(); ++i) {
     WorkBudget::spend();
     NestingGuard guard(NestingGuard::kExpressionLimit);

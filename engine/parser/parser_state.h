@@ -17,6 +17,7 @@
 
 #include "engine/builtins/random_generator.h"
 #include "engine/builtins/user_function.h"
+#include "engine/parser/call_arguments.h"
 #include "engine/parser/call_outputs.h"
 #include "engine/parser/function_table.h"
 #include "engine/source/buffer.h"
@@ -82,7 +83,8 @@ class ParserState {
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
                           NameListRecording* recording = nullptr);
   bool shareLoneName(const Token& token, ObjectRef& value, Token& next);
-  bool replayNameList(const NameList& list, Object& parameters);
+  // `start`: the reader's mark where the list begins (where it stands).
+  bool replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters);
   bool parseNamedParameters(std::string& name, Object& parameters);
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);
@@ -155,6 +157,8 @@ class ParserState {
   FunctionTable* functions;
   CallOutputs ownCallOutputs;
   CallOutputs* callOutputs;
+  CallArguments ownCallArguments;
+  CallArguments* callArguments;
   std::vector<std::string> errors;
   int32_t loopControl = 0;
   RandomGenerator random;
