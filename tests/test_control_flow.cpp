@@ -128,6 +128,28 @@ TEST(Loops, CallsReadAgainGiveWhatTheFirstReadingGave) {
        "[1|1]1 \nyes 0 line\n[|]0 \nline\n",
        {"Undefined macro: @nosuch at line 3", "Undefined macro: @bad at line 5",
         "Undefined macro: @nosuch at line 3"}},
+      // Lists of names and literals that go on with a call are replayed up to
+      // the call; a call that changes a variable read before it in the list
+      // must not change the value already read.
+      {"lists with literals and calls",
+       "@macro(bump) {@set(a, ${a} + 1)}@macro(show, x, y, z) {[${x}|${y}|${z}]}@set(a, 1)\n"
+       "@foreach t (1, 2, 3) {@show(${a}, @bump(), ${a})@show('q', @size(${t}, ${a}) , ${a})@show(@bump()\n"
+       ", ${a}, 'w') @if (@size(${t}) == 1) {one} @if (@size(${t}, ${a}) + 1 * 2 == 4) {yes}\n"
+       "@show(7, @nosuch(${t})\n"
+       " junk) @show(8, @bump() ${a}) @show(9, @compare(${t}, 2) == 0 && 1, ${t})\n"
+       "}\n",
+       "\n[1||2][q|2|2][|3|w] oneyes) ) [9|0|1]\n"
+       "[4||5][q|2|5][|6|w] oneyes) ) [9|1|2]\n"
+       "[7||8][q|2|8][|9|w] oneyes) ) [9|0|3]\n",
+       {"Undefined macro: @nosuch at line 4",
+        "Syntax error, expected comma or close parenthesis at line 5 near <id> 'junk'",
+        "Syntax error, expected comma or close parenthesis at line 5 near <id> '${a}'",
+        "Undefined macro: @nosuch at line 4",
+        "Syntax error, expected comma or close parenthesis at line 5 near <id> 'junk'",
+        "Syntax error, expected comma or close parenthesis at line 5 near <id> '${a}'",
+        "Undefined macro: @nosuch at line 4",
+        "Syntax error, expected comma or close parenthesis at line 5 near <id> 'junk'",
+        "Syntax error, expected comma or close parenthesis at line 5 near <id> '${a}'"}},
   });
 }
 

@@ -122,7 +122,15 @@ Object ParserState::evaluateExpression(Object& value) {
 // level := next { operator next }
 Object ParserState::binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute) {
   Object lookahead = (this->*next)(value);
-  if (value.kind() != ObjectKind::Scalar) return lookahead;
+  binaryTail(value, lookahead, next, isOperator, compute);
+  return lookahead;
+}
+
+// The operators of one level after its first operand, `value`; `lookahead`
+// is replaced with the token after them.
+void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator,
+                             Compute compute) {
+  if (value.kind() != ObjectKind::Scalar) return;
   while (isTokenObject(lookahead) && isOperator(lookahead.token())) {
     std::string op = lookahead.token().text;
     Object right(lexer.getSignificantToken());
@@ -133,6 +141,35 @@ Object ParserState::binaryLevel(Object& value, Level next, IsOperator isOperator
     if (compute(op, a, b, result)) recordError("Error: division by zero");
     integerToText(result, value.scalar());
   }
+}
+
+// What the levels above a primary do once it was read into `value` with
+// `lookahead` after it: each level's operators in turn, innermost first, as
+// the levels return one into the other.
+void ParserState::continueExpression(Object& value, Object& lookahead) {
+  binaryTail(value, lookahead, &ParserState::parseUnary, isMultiplicativeOperator, computeMultiplicative);
+  binaryTail(value, lookahead, &ParserState::parseMultiplicative, isAdditiveOperator, computeAdditive);
+  binaryTail(value, lookahead, &ParserState::parseAdditive, isComparisonOperator, computeComparison);
+  binaryTail(value, lookahead, &ParserState::parseComparison, isLogicalOperator, computeLogical);
+}
+
+// An expression that begins with the call `callText`, the reader standing
+// just after the call's name: what evaluateExpression does for it, without
+// going down the levels to the call.
+Object ParserState::evaluateFromCall(const std::string& callText, Object& value) {
+  WorkBudget::spend();
+  NestingGuard guard(NestingGuard::kExpressionLimit);
+  if (guard.refused()) {
+    recordNestingError("Error: expression nested too deeply");
+    return Object();
+  }
+  {
+    CallOutputs::Lease output(*callOutputs);
+    callUserMacro(callText, &output.stream());
+    value = output.text();
+  }
+  Object lookahead(lexer.getSignificantToken());
+  continueExpression(value, lookahead);
   return lookahead;
 }
 

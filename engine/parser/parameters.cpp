@@ -41,7 +41,8 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
   }
   const Lexer::Mark start = lexer.mark();
   if (const NameList* known = lexer.cachedNameList(start)) {
-    if (replayNameList(*known, start, parameters)) return false;
+    const int replayed = replayNameList(*known, start, parameters);
+    if (replayed >= 0) return replayed != 0;
   }
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenParen) {
@@ -63,16 +64,20 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
 // parenthesis, then the lookup (whose messages carry the reader's line).
 // A list refused by the nesting bound is left to the reading, which reports
 // it; the bound is the same for every name of the list.
-bool ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters) {
-  if (!list.members.empty()) {
+int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters) {
+  if (!list.members.empty() || list.endsInCall) {
     NestingGuard probe(NestingGuard::kExpressionLimit);
-    if (probe.refused()) return false;
+    if (probe.refused()) return -1;
   }
   parameters.array().reserve(list.members.size());
   for (std::size_t i = 0; i < list.members.size(); ++i) {
     WorkBudget::spend();
     NestingGuard guard(NestingGuard::kExpressionLimit);
     lexer.replayMove(start, list.afterName[i]);
+    if (list.isLiteral[i] != 0) {
+      parameters.array().push_back(ObjectRef::make(Object(list.literals[i])));
+      continue;
+    }
     ObjectRef found;
     const bool failed = symbols->lookupMembers(list.members[i], found);
     takeNameRefusal();  // as lookupName does; a plain name renders nothing
@@ -82,16 +87,64 @@ bool ParserState::replayNameList(const NameList& list, const Lexer::Mark& start,
       parameters.array().push_back(ObjectRef::make(Object(std::string())));
     }
   }
+  if (list.endsInCall) return continueAfterCall(list, start, parameters) ? 1 : 0;
   lexer.replayMove(start, list.end);
-  return true;
+  return 0;
+}
+
+// The rest of a list replayed up to a call, read as parseParameterTail reads
+// it from that call on: the values shared so far become copies (the call may
+// change them), the call is evaluated, and what follows is read.
+bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters) {
+  Arguments use = Arguments::MaySharePlainNames;
+  if (!parameters.array().empty()) {
+    for (ObjectRef& element : parameters.array()) element = ObjectRef::make(Object(*element));
+    use = Arguments::Copied;
+  }
+  lexer.replayMove(start, list.afterCall);
+  Token token;
+  token.type = TokenType::UserMacro;
+  token.text = list.callText;
+  token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
+  token.column = lexer.column() - static_cast<int32_t>(list.callText.size());
+  Object value;
+  Object next = evaluateFromCall(token.text, value);
+  switch (afterArgument(value, next, token, parameters)) {
+    case 0:
+      return parseParameterTail(std::move(token), parameters, use);
+    case 1:
+      return false;
+    default:
+      return true;
+  }
+}
+
+int ParserState::afterArgument(Object& value, Object& next, Token& first, Object& parameters) {
+  parameters.array().push_back(ObjectRef::make(std::move(value)));
+  if (next.kind() == ObjectKind::None) return 2;  // a nesting refusal, already recorded
+  if (next.kind() != ObjectKind::Token) {
+    recordError(kNeedCommaOrClose, &first);
+    return 2;
+  }
+  first = std::move(next.token());
+  if (first.type == TokenType::CloseParen) return 1;
+  if (first.type != TokenType::Comma) {
+    recordError(kNeedCommaOrClose, &first);
+    return 2;
+  }
+  first = lexer.getSignificantToken();
+  return 0;
 }
 
 // An argument that is a plain name alone (a name that resolves without running
 // anything, followed by "," or ")") is evaluated the way an expression would
 // evaluate it, but its value is shared instead of copied; `next` is the token
-// after it. Otherwise the reader is left where it was and false returned.
+// after it. A literal alone (a number or a quoted text) runs nothing either:
+// its value is made as an expression would make it. Otherwise the reader is
+// left where it was and false returned.
 bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& next) {
-  if (token.type != TokenType::Id || !resolvesWithoutRendering(token.text)) return false;
+  const bool literal = token.type == TokenType::Integer || token.type == TokenType::String;
+  if (!literal && (token.type != TokenType::Id || !resolvesWithoutRendering(token.text))) return false;
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) return false;  // the expression path reports it
@@ -100,6 +153,10 @@ bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& nex
   if (next.type != TokenType::Comma && next.type != TokenType::CloseParen) {
     restorePosition(start, true);
     return false;
+  }
+  if (literal) {
+    value = ObjectRef::make(Object(token.text));
+    return true;
   }
   ObjectRef found;
   if (!lookupName(token.text, found) && found) {
@@ -126,8 +183,11 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         parameters.array().push_back(std::move(shared));
         ++sharedCount;
         if (recording) {
+          const bool literal = token.type != TokenType::Id;
           recording->list.members.emplace_back();
-          Symbols::splitPlainName(token.text, recording->list.members.back());
+          if (!literal) Symbols::splitPlainName(token.text, recording->list.members.back());
+          recording->list.literals.push_back(literal ? token.text : std::string());
+          recording->list.isLiteral.push_back(literal ? 1 : 0);
           recording->list.afterName.push_back(lexer.moveSince(recording->start));
         }
         if (next.type == TokenType::CloseParen) {
@@ -137,7 +197,16 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         token = lexer.getSignificantToken();
         continue;
       }
-      recording = nullptr;  // not a list of plain names alone
+      // Not a list of plain names and literals alone; one that goes on with
+      // a call is kept up to the call.
+      if (recording && token.type == TokenType::UserMacro) {
+        recording->list.endsInCall = true;
+        recording->list.callText = token.text;
+        recording->list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
+        recording->list.afterCall = lexer.moveSince(recording->start);
+        recording->complete = true;
+      }
+      recording = nullptr;
       if (sharedCount != 0) {
         for (ObjectRef& element : parameters.array()) element = ObjectRef::make(Object(*element));
         sharedCount = 0;
@@ -146,19 +215,8 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
     }
     Object value(token);
     Object next = evaluateExpression(value);
-    parameters.array().push_back(ObjectRef::make(std::move(value)));
-    if (next.kind() == ObjectKind::None) return true;  // a nesting refusal, already recorded
-    if (next.kind() != ObjectKind::Token) {
-      recordError(kNeedCommaOrClose, &token);
-      return true;
-    }
-    token = std::move(next.token());
-    if (token.type == TokenType::CloseParen) return false;
-    if (token.type != TokenType::Comma) {
-      recordError(kNeedCommaOrClose, &token);
-      return true;
-    }
-    token = lexer.getSignificantToken();
+    const int after = afterArgument(value, next, token, parameters);
+    if (after != 0) return after == 2;
   }
   // A list cut off by the end of the input is not kept.
   if (recording && token.type == TokenType::CloseParen) recording->complete = true;

@@ -84,7 +84,14 @@ class ParserState {
                           NameListRecording* recording = nullptr);
   bool shareLoneName(const Token& token, ObjectRef& value, Token& next);
   // `start`: the reader's mark where the list begins (where it stands).
-  bool replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters);
+  // -1 when the list is not replayed here (then it is read), otherwise
+  // whether it failed, as parseParameters says.
+  int replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters);
+  bool continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters);
+  // After an argument evaluated into `value` with `next` its lookahead
+  // (`first` its first token): 0 when another argument follows, its first
+  // token then in `first`, 1 at the end of the list, 2 on failure.
+  int afterArgument(Object& value, Object& next, Token& first, Object& parameters);
   bool parseNamedParameters(std::string& name, Object& parameters);
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);
@@ -114,6 +121,9 @@ class ParserState {
   // Computes `a op b`; true when the operation has no result (division by zero).
   using Compute = bool (*)(const std::string& op, int64_t a, int64_t b, int64_t& result);
   Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
+  void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
+  void continueExpression(Object& value, Object& lookahead);
+  Object evaluateFromCall(const std::string& callText, Object& value);
 
   // --- symbol statements (symbol_statements.cpp)
   void setStatement();

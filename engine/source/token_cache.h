@@ -33,14 +33,25 @@ struct ReaderMove {
   bool ignoreBlankLine = false;
 };
 
-// A parameter list made of plain names alone, "(a, b.c)": the names, cut
-// into their members once, and where the reader stands after the comma or parenthesis that follows each,
-// and after the whole list. Calls read such lists on every pass; replaying
-// one skips lexing its tokens again.
+// A parameter list made of plain names and literals alone, "(a, b.c, 'x')":
+// the names, cut into their members once, the literals' texts, where the
+// reader stands after the comma or parenthesis that follows each, and after
+// the whole list. Calls read such lists on every pass; replaying one skips
+// lexing its tokens again.
 struct NameList {
   std::vector<std::vector<std::string>> members;  // each name, cut at its dots
+  std::vector<std::string> literals;              // each literal's text ("" for a name)
+  std::vector<uint8_t> isLiteral;                 // 1 for a literal, 0 for a name
   std::vector<ReaderMove> afterName;
   ReaderMove end;
+  // A list whose first argument that is neither stops at a call ("@f(...)")
+  // keeps what comes before it, the call's name, the line it stands on (as a
+  // step from the list's start) and where the reader stands after the name:
+  // the call is made from there and the rest of the list read as it comes.
+  bool endsInCall = false;
+  std::string callText;
+  uint32_t callLineStep = 0;
+  ReaderMove afterCall;
 };
 
 // A stretch of plain-text tokens (texts, blanks, escapes, comments, line
