@@ -366,22 +366,8 @@ const Text& Object::scalar() const {
   return std::get<Text>(payload_);
 }
 
-std::string_view Object::text() const {
-  if (const BorrowedText* borrowed = std::get_if<BorrowedText>(&payload_)) {
-    return std::string_view(borrowed->data, borrowed->size);
-  }
-  if (const Text* own = std::get_if<Text>(&payload_)) return std::string_view(own->data(), own->size());
-  throw kivexception("Object is not a scalar");
-}
-
-ObjectArray& Object::array() {
-  if (kind() != ObjectKind::Array) throw kivexception("Object is not a array");
-  return std::get<ObjectArray>(payload_);
-}
-
-const ObjectArray& Object::array() const {
-  if (kind() != ObjectKind::Array) throw kivexception("Object is not a array");
-  return std::get<ObjectArray>(payload_);
+void Object::wrongKind(const char* message) {
+  throw kivexception(message);
 }
 
 ObjectHash& Object::madeHash(DeferredHash& deferred) {
@@ -389,14 +375,7 @@ ObjectHash& Object::madeHash(DeferredHash& deferred) {
   return deferred.made_->hash();
 }
 
-ObjectHash& Object::hash() {
-  if (ObjectHash* own = std::get_if<ObjectHash>(&payload_)) return *own;
-  if (payload_.index() == kDeferredIndex) return madeHash(std::get<DeferredHash>(payload_));
-  throw kivexception("Object is not a hash");
-}
-
-const ObjectHash& Object::hash() const {
-  if (const ObjectHash* own = std::get_if<ObjectHash>(&payload_)) return *own;
+ObjectHash& Object::otherHash() const {
   if (payload_.index() == kDeferredIndex) return madeHash(std::get<DeferredHash>(payload_));
   throw kivexception("Object is not a hash");
 }
@@ -407,15 +386,6 @@ void Object::foldDeferred() noexcept {
   if (deferred->source_->unchanged(*deferred->made_, deferred->text())) deferred->made_.reset();
 }
 
-Token& Object::token() {
-  if (kind() != ObjectKind::Token) throw kivexception("Object is not a token");
-  return std::get<TokenBox>(payload_).get();
-}
-
-const Token& Object::token() const {
-  if (kind() != ObjectKind::Token) throw kivexception("Object is not a token");
-  return std::get<TokenBox>(payload_).get();
-}
 
 bool Object::hasKey(const std::string& key) const {
   return kind() == ObjectKind::Hash && hash().count(key) != 0;

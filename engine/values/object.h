@@ -224,12 +224,57 @@ class Object {
   // The empty payload of `kind`; an invalid code raises "Invalid object type".
   static Payload emptyPayload(ObjectKind kind);
 
+  // Raises kivexception with `message`: the typed accessors' slow way out.
+  [[noreturn]] static void wrongKind(const char* message);
+  // hash() for anything but a plain hash: a deferred one is made first.
+  ObjectHash& otherHash() const;
+
   // Installs a new payload and only then destroys the old one, so
   // that a source living inside the old payload stays valid while it is read.
   void replacePayload(Payload&& payload) noexcept;
 
   mutable Payload payload_;
 };
+
+// The typed accessors are used on every step of a render: inline, with the
+// wrong kind raised out of line.
+inline std::string_view Object::text() const {
+  if (const BorrowedText* borrowed = std::get_if<BorrowedText>(&payload_)) {
+    return std::string_view(borrowed->data, borrowed->size);
+  }
+  if (const Text* own = std::get_if<Text>(&payload_)) return std::string_view(own->data(), own->size());
+  wrongKind("Object is not a scalar");
+}
+
+inline ObjectArray& Object::array() {
+  if (ObjectArray* own = std::get_if<ObjectArray>(&payload_)) return *own;
+  wrongKind("Object is not a array");
+}
+
+inline const ObjectArray& Object::array() const {
+  if (const ObjectArray* own = std::get_if<ObjectArray>(&payload_)) return *own;
+  wrongKind("Object is not a array");
+}
+
+inline ObjectHash& Object::hash() {
+  if (ObjectHash* own = std::get_if<ObjectHash>(&payload_)) return *own;
+  return otherHash();
+}
+
+inline const ObjectHash& Object::hash() const {
+  if (const ObjectHash* own = std::get_if<ObjectHash>(&payload_)) return *own;
+  return otherHash();
+}
+
+inline Token& Object::token() {
+  if (TokenBox* box = std::get_if<TokenBox>(&payload_)) return box->get();
+  wrongKind("Object is not a token");
+}
+
+inline const Token& Object::token() const {
+  if (const TokenBox* box = std::get_if<TokenBox>(&payload_)) return box->get();
+  wrongKind("Object is not a token");
+}
 
 // A value and its count of handles. Records whose count reached zero wait in
 // a queue to be destroyed (see release), linked through the place where their
