@@ -127,6 +127,26 @@ TEST(ObjectTest, HashKeysSortAsUnsignedBytes) {
   EXPECT_TRUE(copy.hash()["z"].sameAs(source.hash()["z"]));
 }
 
+// Short keys are compared as two words: every length a short key has must
+// find its own member and no other, also beside keys that share a prefix.
+TEST(ObjectTest, KeysOfEveryLengthFindTheirOwnMember) {
+  Object holder(ObjectKind::Hash);
+  std::vector<std::string> keys;
+  for (std::size_t length = 0; length <= 15; ++length) {  // sixteen: searched in order
+    std::string key;
+    for (std::size_t i = 0; i < length; ++i) key += static_cast<char>(i % 2 == 0 ? 'a' + i : 0xA0 + i);
+    keys.push_back(key);
+    holder.hash()[key] = scalarRef(std::to_string(length));
+  }
+  for (std::size_t length = 0; length < keys.size(); ++length) {
+    const auto found = holder.hash().find(std::string(keys[length]));
+    ASSERT_NE(found, holder.hash().end()) << length;
+    EXPECT_EQ(found->second->text(), std::to_string(length));
+  }
+  EXPECT_EQ(holder.hash().find(keys[5] + "x"), holder.hash().end());
+  EXPECT_EQ(holder.hash().find(keys[9].substr(0, 8) + "Z"), holder.hash().end());
+}
+
 TEST(ObjectTest, TextAndTokenAssignment) {
   ObjectRef handle = ObjectRef::make(Object(ObjectKind::Array));
   ObjectRef other = handle;

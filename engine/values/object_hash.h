@@ -38,10 +38,37 @@ class HashKey {
   class Probe {
    public:
     explicit Probe(std::string_view text) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // Names are looked up all the time: the bytes are gathered with a few
+      // loads (overlapping where the text is not a whole word) rather than
+      // a copy of variable length.
+      const char* data = text.data();
+      const std::size_t size = text.size();
+      uint64_t low = 0;
+      uint64_t high = 0;
+      if (size >= 8) {
+        std::memcpy(&low, data, 8);
+        if (size > 8) {
+          std::memcpy(&high, data + size - 8, 8);
+          high >>= (16 - size) * 8;
+        }
+      } else if (size >= 4) {
+        uint32_t first;
+        uint32_t last;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        low = first | (uint64_t{last} << ((size - 4) * 8));
+      } else {
+        for (std::size_t i = 0; i < size; ++i) low |= uint64_t{static_cast<unsigned char>(data[i])} << (i * 8);
+      }
+      words_[0] = low;
+      words_[1] = high | (uint64_t{size} << 56);
+#else
       char bytes[16] = {};
       std::memcpy(bytes, text.data(), text.size());
       bytes[kLengthByte] = static_cast<char>(text.size());
       std::memcpy(words_, bytes, sizeof words_);
+#endif
     }
     static bool fits(std::string_view text) { return text.size() <= kLengthByte; }
 
