@@ -200,6 +200,16 @@ TEST_F(NamesTest, PlainNamesCutIntoMembersFindWhatTheNameFinds) {
     const bool wholeFailed = table.lookup(name, whole);
     EXPECT_EQ(table.lookupMembers(members, byMembers), wholeFailed) << name;
     EXPECT_TRUE(whole.sameAs(byMembers)) << name;
+    // Hints of where members were found speed the search up, whatever they
+    // hold: a fresh one, the one the search left, or one that points wrong.
+    for (const uint32_t start : {0u, 7u, 1000u}) {
+      std::vector<uint32_t> hints(members.size(), start);
+      for (int round = 0; round < 2; ++round) {
+        ObjectRef hinted;
+        EXPECT_EQ(table.lookupMembers(members, hinted, hints.data()), wholeFailed) << name;
+        EXPECT_TRUE(whole.sameAs(hinted)) << name;
+      }
+    }
   }
   // Names that need rendering or hold an index are not plain.
   std::vector<std::string> members;

@@ -79,7 +79,7 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
       continue;
     }
     ObjectRef found;
-    const bool failed = symbols->lookupMembers(list.members[i], found);
+    const bool failed = symbols->lookupMembers(list.members[i], found, list.hints[i].data());
     takeNameRefusal();  // as lookupName does; a plain name renders nothing
     if (!failed && found) {
       parameters.array().push_back(std::move(found));
@@ -186,6 +186,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
           const bool literal = token.type != TokenType::Id;
           recording->list.members.emplace_back();
           if (!literal) Symbols::splitPlainName(token.text, recording->list.members.back());
+          recording->list.hints.emplace_back(recording->list.members.back().size(), 0);
           recording->list.literals.push_back(literal ? token.text : std::string());
           recording->list.isLiteral.push_back(literal ? 1 : 0);
           recording->list.afterName.push_back(lexer.moveSince(recording->start));

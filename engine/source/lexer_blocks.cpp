@@ -7,6 +7,11 @@
 namespace KIV {
 
 Token Lexer::getSignificantToken() {
+  // Blanks and comments read again are passed over in the cache, uncopied.
+  while (const TokenCache::Entry* entry = replayableEntry(true)) {
+    if (entry->token.type != TokenType::Whitespace && entry->token.type != TokenType::Comment) break;
+    moveAlong(*entry);
+  }
   Token token = getArgToken();
   while (token.type == TokenType::Whitespace || token.type == TokenType::Comment) token = getArgToken();
   return token;

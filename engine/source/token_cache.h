@@ -40,6 +40,8 @@ struct ReaderMove {
 // lexing its tokens again.
 struct NameList {
   std::vector<std::vector<std::string>> members;  // each name, cut at its dots
+  // Where each member was found last time (see Symbols::lookupMembers).
+  mutable std::vector<std::vector<uint32_t>> hints;
   std::vector<std::string> literals;              // each literal's text ("" for a name)
   std::vector<uint8_t> isLiteral;                 // 1 for a literal, 0 for a name
   std::vector<ReaderMove> afterName;

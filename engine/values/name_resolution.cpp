@@ -323,12 +323,21 @@ bool Symbols::splitPlainName(std::string_view name, std::vector<std::string>& me
 }
 
 // readWalk over a name already cut at its dots.
-bool Symbols::lookupMembers(const std::vector<std::string>& members, ObjectRef& result) {
+bool Symbols::lookupMembers(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints) {
   ObjectRef holder;  // holds `current` unless it is the root
   const Object* current = &root_;
   for (std::size_t i = 0; i < members.size(); ++i) {
     ObjectRef member;
-    if (members[i].empty() || findMember(*current, members[i], member)) return true;
+    if (members[i].empty()) return true;
+    if (hints != nullptr) {
+      if (current->kind() != ObjectKind::Hash) return true;
+      const ObjectHash& entries = current->hash();
+      const auto found = entries.findNear(members[i], hints[i]);
+      if (found == entries.end()) return true;
+      member = found->second;
+    } else if (findMember(*current, members[i], member)) {
+      return true;
+    }
     if (i + 1 == members.size()) {
       result = std::move(member);
       return false;

@@ -79,7 +79,14 @@ class HashKey {
 
   HashKey() noexcept { std::memset(bytes_, 0, sizeof bytes_); }
   explicit HashKey(std::string_view text) { assign(text); }
-  HashKey(const HashKey& other) { assign(other.view()); }
+  // A short key is its sixteen bytes: copied as they are.
+  HashKey(const HashKey& other) {
+    if (other.isLong()) {
+      assign(other.view());
+    } else {
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    }
+  }
   HashKey(HashKey&& other) noexcept {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
     std::memset(other.bytes_, 0, sizeof other.bytes_);
@@ -260,6 +267,16 @@ class BasicObjectHash {
     return slot != flat_.end() && slot->first.view() == key ? const_iterator(&*slot) : end();
   }
   std::size_t count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
+
+  // find, trying first the place `hint` where the key was found last time in
+  // a hash of this shape (a name looked up again and again: in the same
+  // table, or in the same member of every album), and updating it.
+  const_iterator findNear(std::string_view key, uint32_t& hint) const {
+    if (!tree_ && hint < flat_.size() && flat_[hint].first.view() == key) return const_iterator(&flat_[hint]);
+    const const_iterator found = find(key);
+    if (!tree_ && found != end()) hint = static_cast<uint32_t>(&*found - flat_.data());
+    return found;
+  }
 
   // The member `key`, inserted with an empty handle when missing.
   Ref& operator[](std::string_view key) { return emplace(key, Ref()).first->second; }

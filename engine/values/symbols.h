@@ -46,7 +46,9 @@ class Symbols {
   // (splitPlainName), then looked up as lookup would look the whole name up:
   // for names read again and again, such as a call's arguments in a loop.
   static bool splitPlainName(std::string_view name, std::vector<std::string>& members);
-  bool lookupMembers(const std::vector<std::string>& members, ObjectRef& result);
+  // `hints` (one per member, kept by the caller from call to call) say where
+  // each member was found last time; they only speed the search up.
+  bool lookupMembers(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints = nullptr);
 
   Object& root() { return root_; }
   const Object& root() const { return root_; }
