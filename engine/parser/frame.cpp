@@ -38,13 +38,13 @@ class NoPendingRefusal {
 ParserState::ParserState(std::unique_ptr<Buffer> owned, Buffer* borrowed)
     : ownBuffer(std::move(owned)),
       lexer(ownBuffer ? *ownBuffer : *borrowed),
-      ownSymbols(true),
-      symbols(&ownSymbols),
-      macros(&ownMacros),
-      functions(&ownFunctions),
-      callOutputs(&ownCallOutputs),
-      callArguments(&ownCallArguments) {
-  ownSymbols.setRenderer(&renderForNames);
+      own(std::make_unique<OwnTables>()),
+      symbols(&own->symbols),
+      macros(&own->macros),
+      functions(&own->functions),
+      callOutputs(&own->callOutputs),
+      callArguments(&own->callArguments) {
+  own->symbols.setRenderer(&renderForNames);
   installBuiltins();
 }
 
@@ -55,7 +55,6 @@ ParserState::ParserState(Buffer& buffer) : ParserState(nullptr, &buffer) {}
 
 ParserState::ParserState(Buffer& buffer, ParserState& parent)
     : lexer(buffer),
-      ownSymbols(false),
       symbols(parent.symbols),
       macros(parent.macros),
       functions(parent.functions),
@@ -64,7 +63,7 @@ ParserState::ParserState(Buffer& buffer, ParserState& parent)
 
 void ParserState::installBuiltins() {
   for (std::size_t i = 0; i < kTableBuiltinCount; ++i) {
-    ownFunctions.add(kTableBuiltins[i].name, kTableBuiltins[i].function);
+    own->functions.add(kTableBuiltins[i].name, kTableBuiltins[i].function);
   }
 }
 
@@ -142,7 +141,7 @@ bool renderForNames(const std::string& text, Symbols& table, std::string& output
   }
   Buffer buffer(text.data(), text.size());
   auto state = std::make_unique<ParserState>(buffer);
-  state->ownSymbols.copyFrom(table);
+  state->own->symbols.copyFrom(table);
   std::ostringstream out;
   state->execute(&out);
   output = out.str();
@@ -160,7 +159,7 @@ bool renderForNames(const std::string& text, Symbols& table, std::string& output
 Parser::Parser(const char* templatePath, const Symbols& symbols)
     : state_(std::make_unique<ParserState>(templatePath)) {
   state_->lexer.useCache(std::make_shared<TokenCache>());
-  state_->ownSymbols.copyFrom(symbols);
+  state_->own->symbols.copyFrom(symbols);
 }
 
 Parser::Parser(Buffer& buffer) : state_(std::make_unique<ParserState>(buffer)) {
@@ -169,7 +168,7 @@ Parser::Parser(Buffer& buffer) : state_(std::make_unique<ParserState>(buffer)) {
 
 Parser::Parser(Buffer& buffer, const Symbols& symbols) : state_(std::make_unique<ParserState>(buffer)) {
   state_->lexer.useCache(std::make_shared<TokenCache>());
-  state_->ownSymbols.copyFrom(symbols);
+  state_->own->symbols.copyFrom(symbols);
 }
 
 Parser::~Parser() = default;

@@ -159,15 +159,20 @@ class ParserState {
   Lexer lexer;
   int32_t blockDepth = 0;
   int32_t loopDepth = 0;
-  Symbols ownSymbols;
+  // The tables of a public interpreter; nested ones borrow their parent's
+  // and have none (they are built for every macro call).
+  struct OwnTables {
+    Symbols symbols{true};
+    MacroTable macros;
+    FunctionTable functions;
+    CallOutputs callOutputs;
+    CallArguments callArguments;
+  };
+  std::unique_ptr<OwnTables> own;
   Symbols* symbols;
-  MacroTable ownMacros;
   MacroTable* macros;
-  FunctionTable ownFunctions;
   FunctionTable* functions;
-  CallOutputs ownCallOutputs;
   CallOutputs* callOutputs;
-  CallArguments ownCallArguments;
   CallArguments* callArguments;
   std::vector<std::string> errors;
   int32_t loopControl = 0;
