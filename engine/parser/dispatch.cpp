@@ -219,8 +219,11 @@ void ParserState::runBlock(std::ostream* out) {
     return;
   }
   DepthCount blocks(blockDepth);
-  Token token = lexer.getSignificantToken();
-  if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
+  Token token;
+  if (!lexer.skipReplayedOpenBrace()) {
+    token = lexer.getSignificantToken();
+    if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
+  }
   for (;;) {
     if (nextStatementToken(out, token)) continue;
     if (token.type == TokenType::Eof) {
@@ -246,8 +249,11 @@ bool ParserState::runLoopBody(std::ostream* out) {
   DepthCount blocks(blockDepth);
   DepthCount loops(loopDepth);
   loopControl = 0;
-  Token token = lexer.getSignificantToken();
-  if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
+  Token token;
+  if (!lexer.skipReplayedOpenBrace()) {
+    token = lexer.getSignificantToken();
+    if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
+  }
   for (;;) {
     if (nextStatementToken(out, token)) continue;
     switch (token.type) {

@@ -47,6 +47,10 @@ class Lexer {
   void skipRun(const TextRun& run);
   Token getArgToken();          // argument mode
   Token getSignificantToken();  // argument mode, skipping whitespace and comments
+  // Reads what getSignificantToken would read when that is an opening brace
+  // read before (a loop body's on a later pass), without copying it; false
+  // otherwise, blanks before it passed over as getSignificantToken would.
+  bool skipReplayedOpenBrace();
   // Moves back over a token whose text is exactly the bytes that were read.
   void ungetToken(const Token& token);
 
@@ -118,6 +122,7 @@ class Lexer {
   const TokenCache::Entry* replayableEntry(bool argumentMode) const;
   void moveAlong(const TokenCache::Entry& entry);
   uint32_t buildRun(const TokenCache::Entry& first, RunKind kindOf);
+  const TokenCache::Entry* skipReplayedBlanks();
   uint8_t readerState(bool argumentMode) const;
   Token lexTemplateToken();
   Token lexArgToken();

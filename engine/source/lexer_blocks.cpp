@@ -6,12 +6,25 @@
 
 namespace KIV {
 
-Token Lexer::getSignificantToken() {
-  // Blanks and comments read again are passed over in the cache, uncopied.
+// Blanks and comments read again are passed over in the cache, uncopied;
+// returns the entry of the token after them when it was read before too.
+const TokenCache::Entry* Lexer::skipReplayedBlanks() {
   while (const TokenCache::Entry* entry = replayableEntry(true)) {
-    if (entry->token.type != TokenType::Whitespace && entry->token.type != TokenType::Comment) break;
+    if (entry->token.type != TokenType::Whitespace && entry->token.type != TokenType::Comment) return entry;
     moveAlong(*entry);
   }
+  return nullptr;
+}
+
+bool Lexer::skipReplayedOpenBrace() {
+  const TokenCache::Entry* entry = skipReplayedBlanks();
+  if (entry == nullptr || entry->token.type != TokenType::OpenBrace) return false;
+  moveAlong(*entry);
+  return true;
+}
+
+Token Lexer::getSignificantToken() {
+  skipReplayedBlanks();
   Token token = getArgToken();
   while (token.type == TokenType::Whitespace || token.type == TokenType::Comment) token = getArgToken();
   return token;
