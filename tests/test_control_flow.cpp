@@ -216,3 +216,21 @@ TEST(Loops, PlainTextReadAgainInOnePieceReadsAsTokenByToken) {
     EXPECT_EQ(whole.messages, byToken.messages) << c.name;
   }
 }
+
+// A loop variable gets a one-level copy of each element: its members are the
+// element's own (a change to one is seen through the element), while members
+// added to the variable are its alone. This holds also when an element is a
+// member of the one before it, or of another kind.
+TEST(Loops, EachPassCopiesOneLevelOfItsElement) {
+  checkCases({
+      {"hashes, a nested one and a scalar",
+       "@set(h.name, 'H')@set(h.child.name, 'C')@set(h.child.extra, 'E')@push(list, ${h})@push(list, ${h.child})"
+       "@push(list, 's')@push(list, ${h})\n"
+       "@foreach x (${list}) {[@keys(k, x)@foreach n (${k}) {${n} }|${x.name}@set(x.added, 'A')"
+       "@set(x.name, 'changed')]}\n"
+       "[${h.name}|${h.child.name}|${h.added}|${h.child.added}]\n"
+       "@foreach x (${h}, ${h.child}) {@set(x.child, 'gone')[${x.name}]}[@isscalar(${h.child})]\n",
+       "\n[child name |H][extra name |C][|][child name |changed][changed|changed||]\n[changed][changed][1]\n",
+       {"Expected hash as second argument at line 2", "Invalid symbol at line 2", "Invalid symbol at line 2"}},
+  });
+}

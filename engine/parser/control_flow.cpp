@@ -99,8 +99,9 @@ void ParserState::foreachStatement(std::ostream* out) {
     WorkBudget::spend();
     // An empty element (left by a write past the end of an array) still
     // makes a pass, with the variable holding no value.
+    // The list holds the element, and the variable is not inside it.
     if (element) {
-      *variable = *element;
+      if (!variable->assignHashInPlace(*element)) *variable = *element;
     } else {
       variable->reset(ObjectKind::None);
     }

@@ -279,6 +279,12 @@ Object& Object::operator=(const Object& other) {
   return *this;
 }
 
+bool Object::assignHashInPlace(const Object& source) {
+  ObjectHash* target = std::get_if<ObjectHash>(&payload_);
+  if (target == nullptr || source.kind() != ObjectKind::Hash) return false;
+  return target->assignArrayForm(source.hash());
+}
+
 Object& Object::operator=(Object&& other) noexcept {
   if (this == &other) return *this;
   // Take the source's payload out first: `other` may live inside this

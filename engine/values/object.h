@@ -193,6 +193,13 @@ class Object {
     return borrowed != nullptr && borrowed->data == text.data() && borrowed->size == text.size();
   }
 
+  // *this = source, for a hash assigned over a hash (a loop variable on
+  // every pass): the same one-level copy, made in this value's own storage.
+  // Only for a source that the caller keeps alive and that does not live
+  // inside this value. False, with nothing done, when either is not a hash
+  // held as an array.
+  bool assignHashInPlace(const Object& source);
+
   // A deferred hash whose made hash is still exactly as made, and reachable
   // through nothing else, drops it: the next look makes it again, equal in
   // every way a template can tell. Loops call this on the elements they have

@@ -92,7 +92,9 @@ class HashKey {
     std::memset(other.bytes_, 0, sizeof other.bytes_);
   }
   HashKey& operator=(const HashKey& other) {
-    if (this != &other) {
+    if (!isLong() && !other.isLong()) {
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    } else if (this != &other) {
       HashKey copy(other);
       *this = std::move(copy);
     }
@@ -327,6 +329,14 @@ class BasicObjectHash {
     if (slot == flat_.end() || slot->first.view() != key) return 0;
     flat_.erase(slot);
     return 1;
+  }
+
+  // Becomes a copy of `other`'s members in the storage it has, when both are
+  // arrays; false (and nothing done) otherwise.
+  bool assignArrayForm(const BasicObjectHash& other) {
+    if (tree_ || other.tree_) return false;
+    flat_ = other.flat_;
+    return true;
   }
 
   // Room for `count` members without growing, while the hash is an array.
