@@ -62,8 +62,8 @@ bool textOutsideObject(const std::string& record) {
 
 // The host writes an intended empty field as exactly one space.
 ObjectRef fieldValue(std::string_view field, bool borrow) {
-  if (field == " ") return ObjectRef::make(Object(ObjectKind::Scalar));
-  if (borrow) return ObjectRef::make(Object(BorrowedText{field.data(), field.size()}));
+  if (field == " ") return ObjectRef::emplace(ObjectKind::Scalar);
+  if (borrow) return ObjectRef::emplace(BorrowedText{field.data(), field.size()});
   Object value(ObjectKind::Scalar);
   value.scalar().assign(field.data(), field.size());
   return ObjectRef::make(std::move(value));
@@ -74,13 +74,13 @@ Object albumFromText(std::string_view text, bool borrow) {
   const std::size_t albumFields = std::min(fields.size(), kAlbumKeyCount);
 
   // Values are made where they will stay, and filled there.
-  ObjectRef tracks = ObjectRef::make(Object(ObjectKind::Array));
+  ObjectRef tracks = ObjectRef::emplace(ObjectKind::Array);
   ObjectArray& trackList = tracks->array();
   std::size_t next = albumFields;
   if (fields.size() > next) trackList.reserve((fields.size() - next) / 2);
   // A title without its path (the last field left over) is dropped.
   for (; next + 1 < fields.size(); next += 2) {
-    ObjectRef track = ObjectRef::make(Object(ObjectKind::Hash));
+    ObjectRef track = ObjectRef::emplace(ObjectKind::Hash);
     ObjectHash& trackMembers = track->hash();
     trackMembers.reserve(2);
     trackMembers.append("title", fieldValue(fields[next], borrow));

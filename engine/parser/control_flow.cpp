@@ -85,7 +85,7 @@ void ParserState::foreachStatement(std::ostream* out) {
   Object parameters;
   if (parseParameters(parameters, Arguments::MaySharePlainNames)) return;
   for (ObjectRef& value : parameters.array()) {
-    if (value.useCount() > 1) value = ObjectRef::make(Object(*value));
+    if (value.useCount() > 1) value = ObjectRef::emplace(*value);
   }
   ObjectRef variable;
   if (lookupNameForWrite(name, variable)) {

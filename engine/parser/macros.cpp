@@ -197,11 +197,11 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   // call alone are bound as they are.
   ObjectArray& values = arguments.array();
   for (ObjectRef& value : values) {
-    if (value.useCount() > 1) value = ObjectRef::make(Object(*value));
+    if (value.useCount() > 1) value = ObjectRef::emplace(*value);
   }
   ParameterBindings bindings(symbols->root(), parameters, macro->plainParameters);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    ObjectRef value = i < values.size() ? std::move(values[i]) : ObjectRef::make(Object(std::string()));
+    ObjectRef value = i < values.size() ? std::move(values[i]) : ObjectRef::emplace(std::string());
     if (macro->plainParameters) {
       bindings.bindPlain(std::move(value));
       continue;

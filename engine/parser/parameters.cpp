@@ -75,7 +75,7 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
     NestingGuard guard(NestingGuard::kExpressionLimit);
     lexer.replayMove(start, list.afterName[i]);
     if (list.isLiteral[i] != 0) {
-      parameters.array().push_back(ObjectRef::make(Object(list.literals[i])));
+      parameters.array().push_back(ObjectRef::emplace(list.literals[i]));
       continue;
     }
     ObjectRef found;
@@ -84,7 +84,7 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
     if (!failed && found) {
       parameters.array().push_back(std::move(found));
     } else {
-      parameters.array().push_back(ObjectRef::make(Object(std::string())));
+      parameters.array().push_back(ObjectRef::emplace(std::string()));
     }
   }
   if (list.endsInCall) return continueAfterCall(list, start, parameters) ? 1 : 0;
@@ -98,7 +98,7 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
 bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters) {
   Arguments use = Arguments::MaySharePlainNames;
   if (!parameters.array().empty()) {
-    for (ObjectRef& element : parameters.array()) element = ObjectRef::make(Object(*element));
+    for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
     use = Arguments::Copied;
   }
   lexer.replayMove(start, list.afterCall);
@@ -120,7 +120,7 @@ bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& sta
 }
 
 int ParserState::afterArgument(Object& value, Object& next, Token& first, Object& parameters) {
-  parameters.array().push_back(ObjectRef::make(std::move(value)));
+  parameters.array().push_back(ObjectRef::emplace(std::move(value)));
   if (next.kind() == ObjectKind::None) return 2;  // a nesting refusal, already recorded
   if (next.kind() != ObjectKind::Token) {
     recordError(kNeedCommaOrClose, &first);
@@ -155,14 +155,14 @@ bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& nex
     return false;
   }
   if (literal) {
-    value = ObjectRef::make(Object(token.text));
+    value = ObjectRef::emplace(token.text);
     return true;
   }
   ObjectRef found;
   if (!lookupName(token.text, found) && found) {
     value = std::move(found);
   } else {
-    value = ObjectRef::make(Object(std::string()));
+    value = ObjectRef::emplace(std::string());
   }
   return true;
 }
@@ -209,7 +209,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       }
       recording = nullptr;
       if (sharedCount != 0) {
-        for (ObjectRef& element : parameters.array()) element = ObjectRef::make(Object(*element));
+        for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
         sharedCount = 0;
         use = Arguments::Copied;
       }

@@ -58,6 +58,10 @@ class ObjectRef {
 
   // A handle to a new Object holding `value` (moved in).
   static ObjectRef make(Object value);
+  // A handle to a new Object built where it will live, from what one of
+  // Object's constructors takes: no temporary to move and destroy.
+  template <typename... Args>
+  static ObjectRef emplace(Args&&... args);
 
   Object* get() const;
   Object& operator*() const { return *get(); }
@@ -293,6 +297,11 @@ struct ObjectRef::SharedRecord {
     link.alive.count = 1;
     link.alive.onHeap = onHeap ? 1 : 0;
   }
+  template <typename... Args>
+  explicit SharedRecord(std::in_place_t, bool onHeap, Args&&... args) : object(std::forward<Args>(args)...) {
+    link.alive.count = 1;
+    link.alive.onHeap = onHeap ? 1 : 0;
+  }
   SharedRecord(const SharedRecord&) = delete;
   SharedRecord& operator=(const SharedRecord&) = delete;
 
@@ -310,6 +319,25 @@ struct ObjectRef::SharedRecord {
   } link;
   Object object;
 };
+
+template <typename... Args>
+ObjectRef ObjectRef::emplace(Args&&... args) {
+  ObjectRef handle;
+  ValuePool* pool = ValuePool::current();
+  if (pool == nullptr) {
+    handle.record_ = new SharedRecord(std::in_place, true, std::forward<Args>(args)...);
+    return handle;
+  }
+  void* slot = pool->records().allocate();
+  try {
+    handle.record_ = new (slot) SharedRecord(std::in_place, false, std::forward<Args>(args)...);
+  } catch (...) {
+    pool->records().release(slot);
+    throw;
+  }
+  pool->taken();
+  return handle;
+}
 
 // Handles are copied and dropped everywhere in the interpreter: the counting
 // is inline, only the last release goes out of line.
