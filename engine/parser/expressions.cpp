@@ -153,20 +153,24 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
   binaryTail(value, lookahead, &ParserState::parseComparison, isLogicalOperator, computeLogical);
 }
 
-// An expression that begins with the call `callText`, the reader standing
-// just after the call's name: what evaluateExpression does for it, without
-// going down the levels to the call.
-Object ParserState::evaluateFromCall(const std::string& callText, Object& value) {
+// An expression that begins with the call `callText` (of `type`: a macro or
+// function call, or a keyword built-in), the reader standing just after the
+// call's name: what evaluateExpression does for it, without going down the
+// levels to the call.
+Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {
     recordNestingError("Error: expression nested too deeply");
     return Object();
   }
-  {
+  if (type == TokenType::UserMacro) {
     CallOutputs::Lease output(*callOutputs);
     callUserMacro(callText, &output.stream());
     value = output.text();
+  } else {
+    std::string result = keywordBuiltin(type).text;
+    value = result;
   }
   Object lookahead(lexer.getSignificantToken());
   continueExpression(value, lookahead);

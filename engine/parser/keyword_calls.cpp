@@ -9,7 +9,8 @@ namespace KIV {
 Token ParserState::keywordBuiltin(TokenType type) {
   Token result;
   result.type = TokenType::Integer;
-  Object parameters;
+  CallArguments::Lease lease(*callArguments);
+  Object& parameters = lease.array();
   if (parseParameters(parameters, Arguments::MaySharePlainNames)) return result;
   MessageList messages;
   switch (type) {

@@ -13,6 +13,23 @@ const char kNeedParenthesis[] = "Syntax error, parameters must be enclosed in pa
 const char kNeedCommaOrClose[] = "Syntax error, expected comma or close parenthesis";
 const char kNeedId[] = "Syntax error, expected id";
 
+// A token that begins a call: of a macro or function, or of a keyword built-in.
+bool isCall(TokenType type) {
+  switch (type) {
+    case TokenType::UserMacro:
+    case TokenType::Compare:
+    case TokenType::Empty:
+    case TokenType::Size:
+    case TokenType::Rand:
+    case TokenType::IsScalar:
+    case TokenType::IsArray:
+    case TokenType::IsHash:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool ParserState::nextSignificantToken(Token& token) {
@@ -103,12 +120,12 @@ bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& sta
   }
   lexer.replayMove(start, list.afterCall);
   Token token;
-  token.type = TokenType::UserMacro;
+  token.type = list.callType;
   token.text = list.callText;
   token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
   token.column = lexer.column() - static_cast<int32_t>(list.callText.size());
   Object value;
-  Object next = evaluateFromCall(token.text, value);
+  Object next = evaluateFromCall(token.type, token.text, value);
   switch (afterArgument(value, next, token, parameters)) {
     case 0:
       return parseParameterTail(std::move(token), parameters, use);
@@ -200,8 +217,9 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       }
       // Not a list of plain names and literals alone; one that goes on with
       // a call is kept up to the call.
-      if (recording && token.type == TokenType::UserMacro) {
+      if (recording && isCall(token.type)) {
         recording->list.endsInCall = true;
+        recording->list.callType = token.type;
         recording->list.callText = token.text;
         recording->list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
         recording->list.afterCall = lexer.moveSince(recording->start);

@@ -123,7 +123,7 @@ class ParserState {
   Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
   void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
   void continueExpression(Object& value, Object& lookahead);
-  Object evaluateFromCall(const std::string& callText, Object& value);
+  Object evaluateFromCall(TokenType type, const std::string& callText, Object& value);
 
   // --- symbol statements (symbol_statements.cpp)
   void setStatement();

@@ -51,6 +51,7 @@ struct NameList {
   // step from the list's start) and where the reader stands after the name:
   // the call is made from there and the rest of the list read as it comes.
   bool endsInCall = false;
+  TokenType callType = TokenType::UserMacro;  // or the keyword of a keyword built-in
   std::string callText;
   uint32_t callLineStep = 0;
   ReaderMove afterCall;
