@@ -11,6 +11,12 @@ namespace {
 
 // The album's own fields, in the order the record holds them.
 const char* const kAlbumKeys[] = {"artist", "album", "genre", "year", "playlistpath", "coverpath"};
+// The same as hash keys, made once, with the tracks' and the tracks' own.
+const HashKey kAlbumHashKeys[] = {HashKey("artist"), HashKey("album"),        HashKey("genre"),
+                                  HashKey("year"),   HashKey("playlistpath"), HashKey("coverpath")};
+const HashKey kTracksKey("tracks");
+const HashKey kTitleKey("title");
+const HashKey kTrackPathKey("trackpath");
 constexpr std::size_t kAlbumKeyCount = sizeof kAlbumKeys / sizeof kAlbumKeys[0];
 
 // The album's members in the hash's own (byte) order: the index of each
@@ -83,8 +89,8 @@ Object albumFromText(std::string_view text, bool borrow) {
     ObjectRef track = ObjectRef::emplace(ObjectKind::Hash);
     ObjectHash& trackMembers = track->hash();
     trackMembers.reserve(2);
-    trackMembers.append("title", fieldValue(fields[next], borrow));
-    trackMembers.append("trackpath", fieldValue(fields[next + 1], borrow));
+    trackMembers.appendInOrder(kTitleKey, fieldValue(fields[next], borrow));
+    trackMembers.appendInOrder(kTrackPathKey, fieldValue(fields[next + 1], borrow));
     trackList.push_back(std::move(track));
   }
 
@@ -93,9 +99,9 @@ Object albumFromText(std::string_view text, bool borrow) {
   members.reserve(albumFields + 1);
   for (const std::size_t field : kMemberOrder) {
     if (field == kTracks) {
-      members.append("tracks", std::move(tracks));
+      members.appendInOrder(kTracksKey, std::move(tracks));
     } else if (field < albumFields) {
-      members.append(kAlbumKeys[field], fieldValue(fields[field], borrow));
+      members.appendInOrder(kAlbumHashKeys[field], fieldValue(fields[field], borrow));
     }
   }
   return album;

@@ -323,28 +323,24 @@ bool Symbols::splitPlainName(std::string_view name, std::vector<std::string>& me
 }
 
 // readWalk over a name already cut at its dots.
+//
+// Nothing runs during the walk that could release a value (making a deferred
+// hash only adds values), so the members on the way are held by their
+// holders, and only the result is taken as a handle.
 bool Symbols::lookupMembers(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints) {
-  ObjectRef holder;  // holds `current` unless it is the root
   const Object* current = &root_;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    ObjectRef member;
-    if (members[i].empty()) return true;
-    if (hints != nullptr) {
-      if (current->kind() != ObjectKind::Hash) return true;
-      const ObjectHash& entries = current->hash();
-      const auto found = entries.findNear(members[i], hints[i]);
-      if (found == entries.end()) return true;
-      member = found->second;
-    } else if (findMember(*current, members[i], member)) {
-      return true;
-    }
+    if (members[i].empty() || current->kind() != ObjectKind::Hash) return true;
+    const ObjectHash& entries = current->hash();
+    const auto found = hints != nullptr ? entries.findNear(members[i], hints[i]) : entries.find(members[i]);
+    if (found == entries.end()) return true;
+    const ObjectRef& member = found->second;
     if (i + 1 == members.size()) {
-      result = std::move(member);
+      result = member;
       return false;
     }
-    if (member->kind() != ObjectKind::Hash) return true;
-    holder = std::move(member);
-    current = holder.get();
+    if (!member || member->kind() != ObjectKind::Hash) return true;
+    current = member.get();
   }
   return true;  // no members: the empty name
 }

@@ -11,6 +11,7 @@
 // a member's key never changes, its handle may.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -316,6 +317,14 @@ class BasicObjectHash {
       return;
     }
     emplace(key, std::move(value));
+  }
+
+  // Adds `key` at the end, for a caller that builds a small hash from a
+  // fixed list of keys in order (each sorts after those present; at most
+  // kFlatLimit of them): no search and no comparison.
+  void appendInOrder(const HashKey& key, Ref value) {
+    assert(!tree_ && flat_.size() < kFlatLimit && (flat_.empty() || flat_.back().first.view() < key.view()));
+    flat_.push_back(Entry{key, std::move(value)});
   }
 
   std::size_t erase(std::string_view key) {
