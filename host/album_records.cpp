@@ -9,15 +9,14 @@ namespace KIV {
 
 namespace {
 
-// The album's own fields, in the order the record holds them.
-const char* const kAlbumKeys[] = {"artist", "album", "genre", "year", "playlistpath", "coverpath"};
-// The same as hash keys, made once, with the tracks' and the tracks' own.
+// The album's own fields as hash keys, in the order the record holds them,
+// made once; then the album's tracks' key and the tracks' own keys.
 const HashKey kAlbumHashKeys[] = {HashKey("artist"), HashKey("album"),        HashKey("genre"),
                                   HashKey("year"),   HashKey("playlistpath"), HashKey("coverpath")};
 const HashKey kTracksKey("tracks");
 const HashKey kTitleKey("title");
 const HashKey kTrackPathKey("trackpath");
-constexpr std::size_t kAlbumKeyCount = sizeof kAlbumKeys / sizeof kAlbumKeys[0];
+constexpr std::size_t kAlbumKeyCount = sizeof kAlbumHashKeys / sizeof kAlbumHashKeys[0];
 
 // The album's members in the hash's own (byte) order: the index of each
 // field, with kTracks for "tracks". An album with n fields has the members
@@ -113,9 +112,9 @@ Object madeAlbum(std::string_view text) {
 
 // Whether `member` of a made album or track is the value made for `key` from
 // the field `text`, held by nothing else.
-bool holdsField(const ObjectHash::value_type& member, std::string_view key, std::string_view text) {
+bool holdsField(const ObjectHash::value_type& member, const HashKey& key, std::string_view text) {
   const ObjectRef& value = member.second;
-  if (member.first != key || !value || value.useCount() != 1) return false;
+  if (!member.first.sameAs(key) || !value || value.useCount() != 1) return false;
   if (value->borrows(text)) return true;
   return value->kind() == ObjectKind::Scalar && value->text() == (text == " " ? std::string_view() : text);
 }
@@ -133,9 +132,9 @@ bool tracksUnchanged(const ObjectRef& tracks, FieldReader& reader) {
     const ObjectHash& trackMembers = track->hash();
     if (trackMembers.size() != 2) return false;
     auto member = trackMembers.begin();
-    if (!holdsField(*member, "title", title)) return false;
+    if (!holdsField(*member, kTitleKey, title)) return false;
     ++member;
-    if (!holdsField(*member, "trackpath", path)) return false;
+    if (!holdsField(*member, kTrackPathKey, path)) return false;
   }
   return index == trackList.size();
 }
@@ -154,9 +153,9 @@ bool albumUnchanged(const Object& made, std::string_view text) noexcept {
   auto member = members.begin();
   for (const std::size_t field : kMemberOrder) {
     if (field == kTracks) {
-      if (member->first != "tracks" || !tracksUnchanged(member->second, reader)) return false;
+      if (!member->first.sameAs(kTracksKey) || !tracksUnchanged(member->second, reader)) return false;
     } else if (field < albumFields) {
-      if (!holdsField(*member, kAlbumKeys[field], fields[field])) return false;
+      if (!holdsField(*member, kAlbumHashKeys[field], fields[field])) return false;
     } else {
       continue;
     }

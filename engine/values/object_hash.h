@@ -129,6 +129,11 @@ class HashKey {
   }
 
   friend bool operator==(const HashKey& key, std::string_view text) { return key.view() == text; }
+  // Equal keys have equal bytes when short (see Probe).
+  bool sameAs(const HashKey& other) const {
+    if (!isLong() && !other.isLong()) return std::memcmp(bytes_, other.bytes_, sizeof bytes_) == 0;
+    return view() == other.view();
+  }
   friend bool operator!=(const HashKey& key, std::string_view text) { return key.view() != text; }
 
  private:
