@@ -234,3 +234,102 @@ TEST(Loops, EachPassCopiesOneLevelOfItsElement) {
        {"Expected hash as second argument at line 2", "Invalid symbol at line 2", "Invalid symbol at line 2"}},
   });
 }
+
+// Argument expressions read again are evaluated from what their first
+// reading kept (names, literals, operators and parentheses); anything else,
+// and names that no longer hold a scalar, are read again. Values, messages
+// and their lines must be what reading gives on every pass.
+TEST(Loops, ExpressionsReadAgainGiveWhatTheFirstReadingGave) {
+  checkCases({
+      {"operators, groups, literals and names over several lines, with messages",
+       "@macro(show, a, b, c) {[${a}|${b}|${c}]}@set(z, 0)@set(arr, 1)@push(arr, 2)@set(h.k, 5)@set(s, 'abc')@set(n, '12x')\n"
+       "@foreach i (1, 2, 3, 0) {@show(${i} + 1, ${i} * -2, !${i})@show(${i} / ${z}\n"
+       ", (${i} + 1) * (2 - ${i}), ${i} % 0)@if (${i} == 2) {two} @elsif (${i} > 2 || ${i} ^^ 1) {big} @else {small}\n"
+       "@show(${arr} + 1, ${i}, 3)@show(${h.k} * ${i}, ${s} + ${n}, ${missing} - 1)@show(${i}, ${i} + 0, ${arr})\n"
+       "@show(-${i}, +${i}, (((${i}))))@show('7' * 2, 007, '007')@show(${i} = 2, ${i} != 2, ${i} <= 1 && ${i} >= 1)\n"
+       "@if (${i} / 0 == 0, 1) {w} @if ((${i}) ) {g}@show(1 +, 2)@show(${i} + @size(${arr}), 1, 2)@show((${i}, 1)\n"
+       "@show(${h} + 1, 2, 3)@show(2 - ${i}\n"
+       "  - 1, \n"
+       "  ${i}\n"
+       "  , 9)\n"
+       "}\n",
+       "\n"
+       "[2|-2|0][0|2|0]small 1, 1, 3)[5|5643|-1][1|1|[ARRAY]]\n"
+       "[-1|1|1][14|007|007][1|1|1]\n"
+       "wg)[2|1|2][1|1|]\n"
+       " 1, 2, 3)[0|1|9]\n"
+       "[3|-4|0][0|0|0]two 1, 2, 3)[10|5643|-1][2|2|[ARRAY]]\n"
+       "[-2|2|2][14|007|007][2|0|0]\n"
+       "wg)[3|1|2][2|1|]\n"
+       " 1, 2, 3)[-1|2|9]\n"
+       "[4|-6|0][0|-4|0]small 1, 3, 3)[15|5643|-1][3|3|[ARRAY]]\n"
+       "[-3|3|3][14|007|007][3|1|0]\n"
+       "wg)[4|1|2][3|1|]\n"
+       " 1, 2, 3)[-2|3|9]\n"
+       "[1|0|1][0|2|0]big 1, 0, 3)[0|5643|-1][0|0|[ARRAY]]\n"
+       "[0|0|0][14|007|007][0|1|0]\n"
+       "w)[1|1|2][0|1|]\n"
+       " 1, 2, 3)[1|0|9]\n",
+       {"Error: division by zero at line 3",
+        "Error: division by zero at line 3",
+        "Syntax error, expected comma or close parenthesis at line 4 near <operator> '+'",
+        "Error: division by zero at line 6",
+        "Warning: extra parameters ignored at line 6",
+        "Object is not a scalar at line 6",
+        "Syntax error, expected ) at line 6",
+        "Syntax error, expected comma or close parenthesis at line 7 near <operator> '+'",
+        "Error: division by zero at line 3",
+        "Error: division by zero at line 3",
+        "Syntax error, expected comma or close parenthesis at line 4 near <operator> '+'",
+        "Error: division by zero at line 6",
+        "Warning: extra parameters ignored at line 6",
+        "Object is not a scalar at line 6",
+        "Syntax error, expected ) at line 6",
+        "Syntax error, expected comma or close parenthesis at line 7 near <operator> '+'",
+        "Error: division by zero at line 3",
+        "Error: division by zero at line 3",
+        "Syntax error, expected comma or close parenthesis at line 4 near <operator> '+'",
+        "Error: division by zero at line 6",
+        "Warning: extra parameters ignored at line 6",
+        "Object is not a scalar at line 6",
+        "Syntax error, expected ) at line 6",
+        "Syntax error, expected comma or close parenthesis at line 7 near <operator> '+'",
+        "Error: division by zero at line 3",
+        "Error: division by zero at line 3",
+        "Syntax error, expected comma or close parenthesis at line 4 near <operator> '+'",
+        "Error: division by zero at line 6",
+        "Warning: extra parameters ignored at line 6",
+        "Object is not a scalar at line 6",
+        "Syntax error, expected ) at line 6",
+        "Syntax error, expected comma or close parenthesis at line 7 near <operator> '+'"}},
+      {"names that change kind between passes, and divisions by zero",
+       "@set(x, 1)\n"
+       "@foreach i (1, 2, 3, 4, 5, 6) {[@if (${x} + ${i} > 3) {A} @else {B}|@compare(${x} * 2, 2)|@size(${i} - 1, ${x})]\n"
+       "@if (${i} == 2) {@unset(x)@push(x, 7)} @elsif (${i} == 4) {@unset(x)} @else {@set(x, ${i})}\n"
+       "}\n"
+       "@set(d, 0)@foreach i (1, 2, 3) {@if (${i} /\n"
+       "${d}) {x} @if (1, ${i} % ${d}\n"
+       ") {y}}\n",
+       "\n"
+       "[B|0|2]\n"
+       "[B|0|2]\n"
+       "[ 3 > 3) A[ 4 > 3) A[ 5 > 3) A[ 6 > 3) Ayyy",
+       {"Syntax error, expected comma or close parenthesis at line 2 near <operator> '+'",
+        "Syntax error at line 2 near <openbrace> '{'",
+        "Syntax error, expected comma or close parenthesis at line 2 near <operator> '+'",
+        "Syntax error at line 2 near <openbrace> '{'",
+        "Syntax error, expected comma or close parenthesis at line 2 near <operator> '+'",
+        "Syntax error at line 2 near <openbrace> '{'",
+        "Syntax error, expected comma or close parenthesis at line 2 near <operator> '+'",
+        "Syntax error at line 2 near <openbrace> '{'",
+        "Error: division by zero at line 6",
+        "Error: division by zero at line 7",
+        "Warning: extra parameters ignored at line 7",
+        "Error: division by zero at line 6",
+        "Error: division by zero at line 7",
+        "Warning: extra parameters ignored at line 7",
+        "Error: division by zero at line 6",
+        "Error: division by zero at line 7",
+        "Warning: extra parameters ignored at line 7"}},
+  });
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "engine/builtins/conversions.h"
 
@@ -42,11 +43,17 @@ TEST(TextToInteger, EveryByteCountsAsADigit) {
       {"9223372036854775808", kMin64},  // wraps modulo 2^64
       {"18446744073709551616", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(textToInteger(c.text), c.expected) << '"' << c.text << '"';
+  for (const auto& c : cases) {
+    EXPECT_EQ(textToInteger(c.text), c.expected) << '"' << c.text << '"';
+    // A text without a terminating zero reads the same, up to its end.
+    EXPECT_EQ(textToInteger(std::string_view(c.text.data(), c.text.size())), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(textToInteger(std::string_view((c.text + "99").data(), c.text.size())), c.expected) << c.text;
+  }
 }
 
 TEST(TextToInteger, StopsAtTheFirstZeroByte) {
   EXPECT_EQ(textToInteger(std::string("12\0\x33\x34", 5)), 12);
+  EXPECT_EQ(textToInteger(std::string_view("12\0\x33\x34", 5)), 12);
 }
 
 TEST(TextToInteger, VeryLongTextsWrapWithoutFault) {

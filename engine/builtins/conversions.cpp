@@ -23,6 +23,22 @@ int64_t textToInteger(const char* text) {
   return static_cast<int64_t>(value);
 }
 
+int64_t textToInteger(std::string_view text) {
+  std::size_t position = 0;
+  bool negative = false;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    position = 1;
+  }
+  uint64_t value = 0;
+  for (; position < text.size() && text[position] != '\0'; ++position) {
+    const int digit = static_cast<signed char>(text[position]) - '0';
+    value = value * 10u + static_cast<uint64_t>(static_cast<int64_t>(digit));
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int64_t>(value);
+}
+
 namespace {
 
 // The decimal digits of `value`, written backwards so that they end at `end`;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/values/value_memory.h"
 
@@ -19,6 +20,9 @@ inline int64_t textToInteger(const std::string& text) {
 inline int64_t textToInteger(const Text& text) {
   return textToInteger(text.c_str());
 }
+// The same for a text that may hold no terminating zero: it ends at its end
+// or at its first zero byte, as the C string of it would.
+int64_t textToInteger(std::string_view text);
 void integerToText(int64_t value, std::string& text);
 void integerToText(int64_t value, Text& text);
 std::string integerToText(int64_t value);

@@ -6,6 +6,7 @@
 
 #include "engine/builtins/conversions.h"
 #include "engine/parser/nesting_guard.h"
+#include "engine/parser/operators.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
 
@@ -15,86 +16,6 @@ namespace {
 
 bool isTokenObject(const Object& object) {
   return object.kind() == ObjectKind::Token;
-}
-
-bool isLogicalOperator(const Token& token) {
-  return token.type == TokenType::Operator &&
-         (token.text == "&&" || token.text == "||" || token.text == "^^");
-}
-
-bool isComparisonOperator(const Token& token) {
-  return token.type == TokenType::RelOp;
-}
-
-bool startsWithOneOf(const Token& token, const char* firstCharacters) {
-  return token.type == TokenType::Operator && !token.text.empty() &&
-         std::string(firstCharacters).find(token.text[0]) != std::string::npos;
-}
-
-bool isAdditiveOperator(const Token& token) {
-  return startsWithOneOf(token, "+-");
-}
-bool isMultiplicativeOperator(const Token& token) {
-  return startsWithOneOf(token, "*/%");
-}
-
-// Wrapping arithmetic is done on the unsigned representation: signed
-// overflow would be undefined behaviour.
-int64_t wrap(uint64_t value) {
-  return static_cast<int64_t>(value);
-}
-
-bool computeLogical(const std::string& op, int64_t a, int64_t b, int64_t& result) {
-  bool left = a != 0, right = b != 0;
-  result = op == "&&" ? (left && right) : op == "||" ? (left || right) : (left != right);
-  return false;
-}
-
-bool computeComparison(const std::string& op, int64_t a, int64_t b, int64_t& result) {
-  if (op == "==") {
-    result = a == b;
-  } else if (op == "!=") {
-    result = a != b;
-  } else if (op == "<") {
-    result = a < b;
-  } else if (op == ">") {
-    result = a > b;
-  } else if (op == "<=") {
-    result = a <= b;
-  } else if (op == ">=") {
-    result = a >= b;
-  } else {
-    result = a;  // a lone "=" compares nothing: the left operand's number stays
-  }
-  return false;
-}
-
-bool computeAdditive(const std::string& op, int64_t a, int64_t b, int64_t& result) {
-  uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
-  result = op[0] == '+' ? wrap(ua + ub) : wrap(ua - ub);
-  return false;
-}
-
-bool computeMultiplicative(const std::string& op, int64_t a, int64_t b, int64_t& result) {
-  if (op[0] == '*') {
-    result = wrap(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-    return false;
-  }
-  // Division by zero has no value; the expression yields 0 and the caller
-  // records a message, so a template that divides by an empty or zero
-  // variable renders on and says where.
-  if (b == 0) {
-    result = 0;
-    return true;
-  }
-  // The most negative value divided by -1 traps on real hardware; its
-  // wrapped quotient is itself and the remainder 0.
-  if (b == -1) {
-    result = op[0] == '/' ? wrap(0 - static_cast<uint64_t>(a)) : 0;
-    return false;
-  }
-  result = op[0] == '/' ? a / b : a % b;
-  return false;
 }
 
 }  // namespace
@@ -212,7 +133,7 @@ Object ParserState::parseUnary(Object& value) {
   if (op == '!') {
     n = n == 0 ? 1 : 0;
   } else if (op == '-') {
-    n = wrap(0 - static_cast<uint64_t>(n));
+    n = negate(n);
   }
   value = integerToText(n);
   return lookahead;

@@ -28,6 +28,9 @@ class NestingGuard {
 
   bool refused() const { return !entered_; }
 
+  // Whether `levels` more guards of `limit` would all be entered.
+  static bool hasRoom(int levels, int limit = kLimit) { return depth() + levels <= limit; }
+
  private:
   static int& depth() {
     thread_local int current = 0;

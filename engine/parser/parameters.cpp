@@ -1,5 +1,6 @@
 // The three parameter-list readers every directive uses for its arguments.
 // Blanks and comments between the elements are skipped.
+#include "engine/parser/expression_compiler.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
@@ -78,33 +79,73 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
 
 // Does what reading the list would do, in the same order: for each name the
 // work step, the nesting level, the reader moved past the name's comma or
-// parenthesis, then the lookup (whose messages carry the reader's line).
-// A list refused by the nesting bound is left to the reading, which reports
-// it; the bound is the same for every name of the list.
+// parenthesis, then the lookup (whose messages carry the reader's line); for
+// each expression its value and messages. Values are shared or copied as
+// reading shares or copies them. A list refused by the nesting bound is left
+// to the reading, which reports it; the bound is the same for every item of
+// the list. So is a list whose expressions meet a name that is not a scalar,
+// and any list with expressions while a work budget counts the steps.
 int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters) {
-  if (!list.members.empty() || list.endsInCall) {
-    NestingGuard probe(NestingGuard::kExpressionLimit);
-    if (probe.refused()) return -1;
+  if ((!list.members.empty() || list.endsInCall) &&
+      !NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) {
+    return -1;
+  }
+  // The expressions' names are looked up first, into slots dropped on the
+  // way out.
+  struct Slots {
+    std::vector<ObjectRef>& values;
+    std::size_t base;
+    ~Slots() { values.resize(base); }
+  } slots{compiledValues, compiledValues.size()};
+  std::vector<std::size_t> expressionBase;
+  if (!list.expressions.empty()) {
+    if (WorkBudget::limited()) return -1;
+    std::size_t next = slots.base;
+    for (const CompiledExpression& expression : list.expressions) {
+      expressionBase.push_back(next);
+      if (!lookUpCompiled(expression, next)) return -1;
+      next += expression.nodes.size();
+    }
   }
   parameters.array().reserve(list.members.size());
+  // As parseParameterTail: an evaluated argument turns the values shared
+  // before it into copies, and then every argument is a copy.
+  Arguments use = Arguments::MaySharePlainNames;
+  std::size_t sharedCount = 0;
   for (std::size_t i = 0; i < list.members.size(); ++i) {
+    const uint8_t item = list.isLiteral[i];
+    if (item == NameList::kExpression && use == Arguments::MaySharePlainNames && sharedCount != 0) {
+      for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
+      sharedCount = 0;
+      use = Arguments::Copied;
+    }
     WorkBudget::spend();
     NestingGuard guard(NestingGuard::kExpressionLimit);
+    if (item == NameList::kExpression) {
+      const uint32_t index = list.expression[i];
+      Object value = evaluateCompiled(list.expressions[index], expressionBase[index], start);
+      lexer.replayMove(start, list.afterName[i]);
+      parameters.array().push_back(ObjectRef::emplace(std::move(value)));
+      continue;
+    }
     lexer.replayMove(start, list.afterName[i]);
-    if (list.isLiteral[i] != 0) {
+    if (use == Arguments::MaySharePlainNames) ++sharedCount;
+    if (item == NameList::kLiteral) {
       parameters.array().push_back(ObjectRef::emplace(list.literals[i]));
       continue;
     }
     ObjectRef found;
     const bool failed = symbols->lookupMembers(list.members[i], found, list.hints[i].data());
     takeNameRefusal();  // as lookupName does; a plain name renders nothing
-    if (!failed && found) {
+    if (failed || !found) {
+      parameters.array().push_back(ObjectRef::emplace(std::string()));
+    } else if (use == Arguments::MaySharePlainNames) {
       parameters.array().push_back(std::move(found));
     } else {
-      parameters.array().push_back(ObjectRef::emplace(std::string()));
+      parameters.array().push_back(ObjectRef::emplace(*found));
     }
   }
-  if (list.endsInCall) return continueAfterCall(list, start, parameters) ? 1 : 0;
+  if (list.endsInCall) return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
   lexer.replayMove(start, list.end);
   return 0;
 }
@@ -112,9 +153,9 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
 // The rest of a list replayed up to a call, read as parseParameterTail reads
 // it from that call on: the values shared so far become copies (the call may
 // change them), the call is evaluated, and what follows is read.
-bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters) {
-  Arguments use = Arguments::MaySharePlainNames;
-  if (!parameters.array().empty()) {
+bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
+                                    std::size_t sharedCount) {
+  if (use == Arguments::MaySharePlainNames && sharedCount != 0) {
     for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
     use = Arguments::Copied;
   }
@@ -184,6 +225,27 @@ bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& nex
   return true;
 }
 
+// Adds the expression just read (its first token `first`, the tokens it read
+// `tapped`, its lookahead `next`) to a list being recorded; false when it
+// cannot be kept (see compileExpression).
+bool ParserState::keepExpression(const Token& first, const Object& next,
+                                 const std::vector<Lexer::TappedToken>& tapped, NameList& list) {
+  if (next.kind() != ObjectKind::Token || tapped.empty()) return false;
+  const TokenType after = next.token().type;
+  if (after != TokenType::Comma && after != TokenType::CloseParen) return false;
+  CompiledExpression compiled;
+  if (!compileExpression(first, tapped, compiled)) return false;
+  if (compiled.groupDepth > list.groupDepth) list.groupDepth = compiled.groupDepth;
+  list.members.emplace_back();
+  list.hints.emplace_back();
+  list.literals.emplace_back();
+  list.isLiteral.push_back(NameList::kExpression);
+  list.expression.push_back(static_cast<uint32_t>(list.expressions.size()));
+  list.expressions.push_back(std::move(compiled));
+  list.afterName.push_back(tapped.back().after);
+  return true;
+}
+
 // The list after "(" (or after the name of a named list), starting at `first`.
 bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments use,
                                      NameListRecording* recording) {
@@ -205,7 +267,8 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
           if (!literal) Symbols::splitPlainName(token.text, recording->list.members.back());
           recording->list.hints.emplace_back(recording->list.members.back().size(), 0);
           recording->list.literals.push_back(literal ? token.text : std::string());
-          recording->list.isLiteral.push_back(literal ? 1 : 0);
+          recording->list.isLiteral.push_back(literal ? NameList::kLiteral : NameList::kName);
+          recording->list.expression.push_back(0);
           recording->list.afterName.push_back(lexer.moveSince(recording->start));
         }
         if (next.type == TokenType::CloseParen) {
@@ -215,26 +278,44 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         token = lexer.getSignificantToken();
         continue;
       }
-      // Not a list of plain names and literals alone; one that goes on with
-      // a call is kept up to the call.
-      if (recording && isCall(token.type)) {
-        recording->list.endsInCall = true;
-        recording->list.callType = token.type;
-        recording->list.callText = token.text;
-        recording->list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
-        recording->list.afterCall = lexer.moveSince(recording->start);
-        recording->complete = true;
-      }
-      recording = nullptr;
       if (sharedCount != 0) {
         for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
         sharedCount = 0;
         use = Arguments::Copied;
       }
     }
+    // A list that goes on with a call is kept up to the call.
+    if (recording && isCall(token.type)) {
+      recording->list.endsInCall = true;
+      recording->list.callType = token.type;
+      recording->list.callText = token.text;
+      recording->list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
+      recording->list.afterCall = lexer.moveSince(recording->start);
+      recording->complete = true;
+      recording = nullptr;
+    }
     Object value(token);
-    Object next = evaluateExpression(value);
+    Object next;
+    if (recording) {
+      // The tokens the expression reads are recorded, to keep it as a tree.
+      std::vector<Lexer::TappedToken> tapped;
+      {
+        // Taps nest (an expression may call something that reads a list).
+        struct Tap {
+          Lexer& lexer;
+          std::vector<Lexer::TappedToken>* outer;
+          Lexer::Mark outerStart;
+          ~Tap() { lexer.setTap(outer, outerStart); }
+        } tap{lexer, lexer.tap(), lexer.tapStart()};
+        lexer.setTap(&tapped, recording->start);
+        next = evaluateExpression(value);
+      }
+      if (!keepExpression(token, next, tapped, recording->list)) recording = nullptr;
+    } else {
+      next = evaluateExpression(value);
+    }
     const int after = afterArgument(value, next, token, parameters);
+    if (after == 1 && recording) recording->complete = true;
     if (after != 0) return after == 2;
   }
   // A list cut off by the end of the input is not kept.

@@ -83,11 +83,24 @@ class ParserState {
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
                           NameListRecording* recording = nullptr);
   bool shareLoneName(const Token& token, ObjectRef& value, Token& next);
+  bool keepExpression(const Token& first, const Object& next, const std::vector<Lexer::TappedToken>& tapped,
+                      NameList& list);
   // `start`: the reader's mark where the list begins (where it stands).
   // -1 when the list is not replayed here (then it is read), otherwise
   // whether it failed, as parseParameters says.
   int replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters);
-  bool continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters);
+  bool continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
+                         std::size_t sharedCount);
+  // Kept expressions (compiled_expressions.cpp): their names' values are
+  // looked up first into `compiledValues` from `base` on, one slot per node;
+  // false when a name under an operator holds something else than a scalar
+  // (reading reports that in its own way).
+  bool lookUpCompiled(const CompiledExpression& expression, std::size_t base);
+  // The value reading gives, with its messages dated as reading dates them.
+  Object evaluateCompiled(const CompiledExpression& expression, std::size_t base, const Lexer::Mark& start);
+  int64_t compiledNumber(const CompiledExpression& expression, uint32_t node, std::size_t base,
+                         const Lexer::Mark& start);
+  std::vector<ObjectRef> compiledValues;
   // After an argument evaluated into `value` with `next` its lookahead
   // (`first` its first token): 0 when another argument follows, its first
   // token then in `first`, 1 at the end of the list, 2 on failure.

@@ -90,6 +90,20 @@ class Lexer {
   void useCache(std::shared_ptr<TokenCache> cache) { cache_ = std::move(cache); }
   bool ignoreBlankLine() const { return ignoreBlankLine_; }
 
+  // While a tap is set, every token getSignificantToken gives is also
+  // appended to it, with the reader's move from `from` after it: an
+  // expression is recorded as it is read.
+  struct TappedToken {
+    Token token;
+    ReaderMove after;
+  };
+  void setTap(std::vector<TappedToken>* tap, const Mark& from) {
+    tap_ = tap;
+    tapStart_ = from;
+  }
+  std::vector<TappedToken>* tap() const { return tap_; }
+  const Mark& tapStart() const { return tapStart_; }
+
  private:
   // What read() returns at the end of the input. A byte 0 is returned as 0;
   // both end the token being read, but only the byte 0 has been consumed.
@@ -161,6 +175,8 @@ class Lexer {
   std::vector<NameFrame> nameFrames_;  // scratch of readName, kept to reuse its storage
   uint32_t columnRestarts_ = 0;        // line ends that set the column back to 1
   std::shared_ptr<TokenCache> cache_;
+  std::vector<TappedToken>* tap_ = nullptr;
+  Mark tapStart_{};
 };
 
 }  // namespace KIV

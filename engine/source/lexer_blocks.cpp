@@ -27,6 +27,7 @@ Token Lexer::getSignificantToken() {
   skipReplayedBlanks();
   Token token = getArgToken();
   while (token.type == TokenType::Whitespace || token.type == TokenType::Comment) token = getArgToken();
+  if (tap_ != nullptr) tap_->push_back({token, moveSince(tapStart_)});
   return token;
 }
 

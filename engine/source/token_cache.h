@@ -33,17 +33,43 @@ struct ReaderMove {
   bool ignoreBlankLine = false;
 };
 
-// A parameter list made of plain names and literals alone, "(a, b.c, 'x')":
-// the names, cut into their members once, the literals' texts, where the
-// reader stands after the comma or parenthesis that follows each, and after
-// the whole list. Calls read such lists on every pass; replaying one skips
-// lexing its tokens again.
+// An argument that is an expression over plain names, literals, operators
+// and parentheses alone, as a tree of nodes (children before parents; the
+// last node is the root). The interpreter evaluates it as reading it would.
+struct ExpressionNode {
+  enum class Kind : uint8_t { Literal, Name, Unary, Binary, Group };
+  Kind kind = Kind::Literal;
+  uint8_t level = 0;  // Binary: 0 multiplicative, 1 additive, 2 comparison, 3 logical
+  char unary = 0;     // Unary: '+', '-' or '!'
+  std::string text;   // Literal: its text; Binary: the operator's
+  int64_t number = 0;  // Literal: its text as a number
+  std::vector<std::string> members;  // Name: cut at its dots
+  mutable std::vector<uint32_t> hints;
+  uint32_t left = 0;   // Unary, Group: the operand; Binary: the left one
+  uint32_t right = 0;  // Binary: the right operand
+  uint32_t lineStep = 0;  // Binary: the reader's line when it computes, as a step from the list's start
+};
+struct CompiledExpression {
+  std::vector<ExpressionNode> nodes;
+  int32_t groupDepth = 0;  // parentheses nested inside it
+  bool loneName = false;   // a name alone (maybe in parentheses): its value is copied as it is
+};
+
+// A parameter list made of plain names, literals and such expressions
+// alone, "(a, b.c, 'x', a + 1)": the names, cut into their members once, the
+// literals' texts, the expressions, where the reader stands after the comma
+// or parenthesis that follows each, and after the whole list. Calls read such
+// lists on every pass; replaying one skips lexing its tokens again.
 struct NameList {
+  enum Item : uint8_t { kName = 0, kLiteral = 1, kExpression = 2 };
   std::vector<std::vector<std::string>> members;  // each name, cut at its dots
   // Where each member was found last time (see Symbols::lookupMembers).
   mutable std::vector<std::vector<uint32_t>> hints;
   std::vector<std::string> literals;              // each literal's text ("" for a name)
-  std::vector<uint8_t> isLiteral;                 // 1 for a literal, 0 for a name
+  std::vector<uint8_t> isLiteral;                 // the kind of each item (Item)
+  std::vector<uint32_t> expression;               // an expression's index in `expressions`
+  std::vector<CompiledExpression> expressions;
+  int32_t groupDepth = 0;  // the deepest parentheses of its expressions
   std::vector<ReaderMove> afterName;
   ReaderMove end;
   // A list whose first argument that is neither stops at a call ("@f(...)")

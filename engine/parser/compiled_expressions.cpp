@@ -1,0 +1,84 @@
+// Evaluating an argument expression kept from an earlier reading (see
+// expression_compiler.h). Its names are looked up before anything is
+// computed: nothing that runs in between could change them, as a kept
+// expression calls nothing.
+#include "engine/builtins/conversions.h"
+#include "engine/parser/operators.h"
+#include "engine/parser/parser_state.h"
+
+namespace KIV {
+
+bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size_t base) {
+  compiledValues.resize(base + expression.nodes.size());
+  for (std::size_t i = 0; i < expression.nodes.size(); ++i) {
+    const ExpressionNode& node = expression.nodes[i];
+    if (node.kind != ExpressionNode::Kind::Name) continue;
+    ObjectRef found;
+    if (symbols->lookupMembers(node.members, found, node.hints.data())) found.reset();
+    takeNameRefusal();  // as lookupName does; a plain name renders nothing
+    if (!expression.loneName && found && found->kind() != ObjectKind::Scalar) return false;
+    compiledValues[base + i] = std::move(found);
+  }
+  return true;
+}
+
+Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::size_t base,
+                                     const Lexer::Mark& start) {
+  uint32_t root = static_cast<uint32_t>(expression.nodes.size() - 1);
+  while (expression.nodes[root].kind == ExpressionNode::Kind::Group) root = expression.nodes[root].left;
+  const ExpressionNode& node = expression.nodes[root];
+  // A name or a literal alone keeps its value; an operator makes a number.
+  if (node.kind == ExpressionNode::Kind::Name) {
+    const ObjectRef& found = compiledValues[base + root];
+    return found ? Object(*found) : Object(std::string());
+  }
+  if (node.kind == ExpressionNode::Kind::Literal) return Object(node.text);
+  return Object(integerToText(compiledNumber(expression, root, base, start)));
+}
+
+int64_t ParserState::compiledNumber(const CompiledExpression& expression, uint32_t index, std::size_t base,
+                                    const Lexer::Mark& start) {
+  const ExpressionNode& node = expression.nodes[index];
+  switch (node.kind) {
+    case ExpressionNode::Kind::Literal:
+      return node.number;
+    case ExpressionNode::Kind::Name: {
+      const ObjectRef& found = compiledValues[base + index];
+      return found ? textToInteger(found->text()) : 0;
+    }
+    case ExpressionNode::Kind::Group:
+      return compiledNumber(expression, node.left, base, start);
+    case ExpressionNode::Kind::Unary: {
+      const int64_t operand = compiledNumber(expression, node.left, base, start);
+      if (node.unary == '!') return operand == 0 ? 1 : 0;
+      return node.unary == '-' ? negate(operand) : operand;
+    }
+    case ExpressionNode::Kind::Binary:
+      break;
+  }
+  const int64_t a = compiledNumber(expression, node.left, base, start);
+  const int64_t b = compiledNumber(expression, node.right, base, start);
+  int64_t result = 0;
+  bool failed = false;
+  switch (node.level) {
+    case 0:
+      failed = computeMultiplicative(node.text, a, b, result);
+      break;
+    case 1:
+      failed = computeAdditive(node.text, a, b, result);
+      break;
+    case 2:
+      failed = computeComparison(node.text, a, b, result);
+      break;
+    default:
+      failed = computeLogical(node.text, a, b, result);
+      break;
+  }
+  if (failed) {
+    lexer.setLine(static_cast<int32_t>(static_cast<uint32_t>(start.line) + node.lineStep));
+    recordError("Error: division by zero");
+  }
+  return result;
+}
+
+}  // namespace KIV

@@ -1,0 +1,18 @@
+// Keeps an argument expression read once as a tree, so that reading it again
+// (a condition or a call in a loop) evaluates the tree instead.
+#pragma once
+
+#include <vector>
+
+#include "engine/source/lexer.h"
+#include "engine/source/token_cache.h"
+
+namespace KIV {
+
+// Builds `out` from the tokens an evaluation read: `first`, then `tapped`,
+// whose last token is the "," or ")" after the expression. False when the
+// expression holds anything but plain names, literals, operators and
+// parentheses, or is too large to keep: such an expression is read again.
+bool compileExpression(const Token& first, const std::vector<Lexer::TappedToken>& tapped, CompiledExpression& out);
+
+}  // namespace KIV
