@@ -241,6 +241,33 @@ TEST(Loops, EachPassCopiesOneLevelOfItsElement) {
 // and their lines must be what reading gives on every pass.
 TEST(Loops, ExpressionsReadAgainGiveWhatTheFirstReadingGave) {
   checkCases({
+      {"@set and its kin with expressions, a missing comma, calls and messages",
+       "@set(a, 1)@set(arr, 5)@push(arr, 6)@set(z, 0)\n"
+       "@foreach i (1, 2, 3, 4) {@set(a, ${a} + ${i} * 2)@set(b ${a} - 1)@set(c, ${arr})@set(d)@set(e, ${i} / ${z})@setif(f, ${i} % 2, 'odd')\n"
+       "@set(g, (${a} + 1) * -${i}, 'extra')@set(h, ${arr} + 1)@set(k, @size(${arr}) + ${i})@push(list, ${i} * 10)@set(m, ${i}\n"
+       " + 100)@set(n, 'lit')@set(o, ${missing})@keys(ks, arr)[${a}|${b}|@size(${c})|${d}|${e}|${f}|${g}|${h}|${k}|${m}|${n}|${o}|@size(${list})]\n"
+       "}\n",
+       "\n"
+       "\n"
+       " 1)[3|2|1||0||[ARRAY]||2|101|lit||1]\n"
+       "\n"
+       " 1)[7|6|1||0||[ARRAY]||3|102|lit||2]\n"
+       "\n"
+       " 1)[13|12|1||0||[ARRAY]||4|103|lit||3]\n"
+       "\n"
+       " 1)[21|20|1||0||[ARRAY]||5|104|lit||4]\n",
+       {"Error: division by zero at line 2",
+        "Syntax error, expected comma or close parenthesis at line 3 near <operator> '+'",
+        "Expected hash as second argument at line 4",
+        "Error: division by zero at line 2",
+        "Syntax error, expected comma or close parenthesis at line 3 near <operator> '+'",
+        "Expected hash as second argument at line 4",
+        "Error: division by zero at line 2",
+        "Syntax error, expected comma or close parenthesis at line 3 near <operator> '+'",
+        "Expected hash as second argument at line 4",
+        "Error: division by zero at line 2",
+        "Syntax error, expected comma or close parenthesis at line 3 near <operator> '+'",
+        "Expected hash as second argument at line 4"}},
       {"operators, groups, literals and names over several lines, with messages",
        "@macro(show, a, b, c) {[${a}|${b}|${c}]}@set(z, 0)@set(arr, 1)@push(arr, 2)@set(h.k, 5)@set(s, 'abc')@set(n, '12x')\n"
        "@foreach i (1, 2, 3, 0) {@show(${i} + 1, ${i} * -2, !${i})@show(${i} / ${z}\n"

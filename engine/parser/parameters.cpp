@@ -58,8 +58,8 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
     return parseParameterTail(lexer.getSignificantToken(), parameters, use);
   }
   const Lexer::Mark start = lexer.mark();
-  if (const NameList* known = lexer.cachedNameList(start)) {
-    const int replayed = replayNameList(*known, start, parameters);
+  if (const NameList* known = lexer.cachedNameList(start); known != nullptr && !known->named) {
+    const int replayed = replayNameList(*known, start, parameters, use);
     if (replayed >= 0) return replayed != 0;
   }
   Token token = lexer.getSignificantToken();
@@ -85,7 +85,8 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
 // to the reading, which reports it; the bound is the same for every item of
 // the list. So is a list whose expressions meet a name that is not a scalar,
 // and any list with expressions while a work budget counts the steps.
-int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters) {
+int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters,
+                                Arguments use) {
   if ((!list.members.empty() || list.endsInCall) &&
       !NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) {
     return -1;
@@ -110,7 +111,6 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
   parameters.array().reserve(list.members.size());
   // As parseParameterTail: an evaluated argument turns the values shared
   // before it into copies, and then every argument is a copy.
-  Arguments use = Arguments::MaySharePlainNames;
   std::size_t sharedCount = 0;
   for (std::size_t i = 0; i < list.members.size(); ++i) {
     const uint8_t item = list.isLiteral[i];
@@ -324,8 +324,17 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
 }
 
 // named := "(" id [","] [ expression { "," expression } ] ")"
+//
+// A named list read again is replayed from what its first reading recorded
+// (see parseParameters), its arguments all copies.
 bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
   parameters.reset(ObjectKind::Array);
+  const Lexer::Mark start = lexer.mark();
+  if (const NameList* known = lexer.cachedNameList(start); known != nullptr && known->named) {
+    name = known->name;
+    const int replayed = replayNameList(*known, start, parameters, Arguments::Copied);
+    if (replayed >= 0) return replayed != 0;
+  }
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenParen) {
     recordError(kNeedParenthesis, &token);
@@ -339,7 +348,16 @@ bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
   name = token.text;
   token = lexer.getSignificantToken();
   if (token.type == TokenType::Comma) token = lexer.getSignificantToken();
-  return parseParameterTail(std::move(token), parameters);
+  if (!lexer.mayRememberNameList(start)) return parseParameterTail(std::move(token), parameters);
+  NameListRecording recording{start, {}, false};
+  recording.list.named = true;
+  recording.list.name = name;
+  const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recording);
+  if (!failed && recording.complete) {
+    recording.list.end = lexer.moveSince(start);
+    lexer.rememberNameList(start, std::move(recording.list));
+  }
+  return failed;
 }
 
 // names := "(" [ id { "," id } [","] ] ")"

@@ -88,7 +88,8 @@ class ParserState {
   // `start`: the reader's mark where the list begins (where it stands).
   // -1 when the list is not replayed here (then it is read), otherwise
   // whether it failed, as parseParameters says.
-  int replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters);
+  // `use`: how the list's reading starts (see parseParameterTail).
+  int replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
   bool continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                          std::size_t sharedCount);
   // Kept expressions (compiled_expressions.cpp): their names' values are

@@ -137,6 +137,7 @@ class Lexer {
   void moveAlong(const TokenCache::Entry& entry);
   uint32_t buildRun(const TokenCache::Entry& first, RunKind kindOf);
   const TokenCache::Entry* skipReplayedBlanks();
+  TokenType skipToken();
   uint8_t readerState(bool argumentMode) const;
   Token lexTemplateToken();
   Token lexArgToken();

@@ -83,22 +83,33 @@ bool Lexer::readBraceBlock(std::string& text, int32_t& line) {
 
 // Every token is read in full while skipping, so lines are counted and mode
 // directives take effect; only braces are acted on.
+// The kind of the next template-mode token, read past: a token read before
+// is passed over in the cache without being copied.
+TokenType Lexer::skipToken() {
+  if (const TokenCache::Entry* entry = replayableEntry(false)) {
+    const TokenType type = entry->token.type;
+    moveAlong(*entry);
+    return type;
+  }
+  return getToken().type;
+}
+
 bool Lexer::skipBraceBlock() {
-  Token token = getToken();
+  TokenType type = skipToken();
   const uint32_t offsetAfterFirst = buffer_->offset();
   const int32_t lineAfterFirst = line_;
-  while (token.type == TokenType::Whitespace) token = getToken();
-  if (token.type != TokenType::OpenBrace) {
+  while (type == TokenType::Whitespace) type = skipToken();
+  if (type != TokenType::OpenBrace) {
     buffer_->seek(offsetAfterFirst);
     line_ = lineAfterFirst;
     return true;
   }
   std::size_t depth = 1;
   while (depth > 0) {
-    token = getToken();
-    if (token.type == TokenType::Eof) return true;
-    if (token.type == TokenType::OpenBrace) ++depth;
-    if (token.type == TokenType::CloseBrace) --depth;
+    type = skipToken();
+    if (type == TokenType::Eof) return true;
+    if (type == TokenType::OpenBrace) ++depth;
+    if (type == TokenType::CloseBrace) --depth;
   }
   return false;
 }
