@@ -145,6 +145,8 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
       parameters.array().push_back(ObjectRef::emplace(*found));
     }
   }
+  // The names' values are not held while the call runs.
+  compiledValues.resize(slots.base);
   if (list.endsInCall) return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
   lexer.replayMove(start, list.end);
   return 0;
