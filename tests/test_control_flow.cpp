@@ -241,6 +241,38 @@ TEST(Loops, EachPassCopiesOneLevelOfItsElement) {
 // and their lines must be what reading gives on every pass.
 TEST(Loops, ExpressionsReadAgainGiveWhatTheFirstReadingGave) {
   checkCases({
+      {"calls followed by operators: calls that change a name read after them, lists that fail, arrays",
+       "@macro(bump) {@set(a, ${a} + 1)5}@macro(show, x, y) {[${x}|${y}]}@set(a, 1)@set(z, 0)@set(arr, 1)@push(arr, 2)\n"
+       "@foreach i (1, 2, 3, 4) {@show(@size(${arr}) == 2, @bump() + ${a})@show(@bump() * (${a} - 1) / ${z}\n"
+       ", @compare(${i}, 2) < 0 && ${i} > 0)@show(@size(${i}, ${arr}) + ${arr}, @size(${arr} x) + 1)@show(@nosuch(${i}) + ${i}, 1)\n"
+       "@if (@size(${arr}) - ${i} >= 0, 'w') {ok} @if (@empty(${a}) || ${i} % 2) {odd}\n"
+       "@if (@bump() + 1 > ${a}\n"
+       ") {gt}@set(r, @size(${arr}) + ${i} * 2)[${r}]@set(arr, ${i})@if (${i} == 3) {@unset(arr)@push(arr, 9)@push(arr, 8)}\n"
+       "}\n",
+       "\n"
+       "[0|7][0|1] ) + 1)[1|1]\n"
+       "okoddgt[3][0|10][0|0][3|] + 1)[2|1]\n"
+       "[5][0|13][0|0][4|] + 1)[3|1]\n"
+       "odd[7][1|16][0|0] ) + 1)[4|1]\n"
+       "[10]",
+       {"Error: division by zero at line 3",
+        "Object is not a scalar at line 3",
+        "Syntax error, expected comma or close parenthesis at line 3 near <id> 'x'",
+        "Undefined macro: @nosuch at line 3",
+        "Warning: extra parameters ignored at line 4",
+        "Error: division by zero at line 3",
+        "Syntax error, expected comma or close parenthesis at line 3 near <id> 'x'",
+        "Undefined macro: @nosuch at line 3",
+        "Warning: extra parameters ignored at line 4",
+        "Error: division by zero at line 3",
+        "Syntax error, expected comma or close parenthesis at line 3 near <id> 'x'",
+        "Undefined macro: @nosuch at line 3",
+        "Warning: extra parameters ignored at line 4",
+        "Error: division by zero at line 3",
+        "Object is not a scalar at line 3",
+        "Syntax error, expected comma or close parenthesis at line 3 near <id> 'x'",
+        "Undefined macro: @nosuch at line 3",
+        "Warning: extra parameters ignored at line 4"}},
       {"@set and its kin with expressions, a missing comma, calls and messages",
        "@set(a, 1)@set(arr, 5)@push(arr, 6)@set(z, 0)\n"
        "@foreach i (1, 2, 3, 4) {@set(a, ${a} + ${i} * 2)@set(b ${a} - 1)@set(c, ${arr})@set(d)@set(e, ${i} / ${z})@setif(f, ${i} % 2, 'odd')\n"

@@ -3,8 +3,10 @@
 // computed: nothing that runs in between could change them, as a kept
 // expression calls nothing.
 #include "engine/builtins/conversions.h"
+#include "engine/parser/nesting_guard.h"
 #include "engine/parser/operators.h"
 #include "engine/parser/parser_state.h"
+#include "engine/parser/work_budget.h"
 
 namespace KIV {
 
@@ -23,7 +25,7 @@ bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size
 }
 
 Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::size_t base,
-                                     const Lexer::Mark& start) {
+                                     const Lexer::Mark& start, std::string_view value) {
   uint32_t root = static_cast<uint32_t>(expression.nodes.size() - 1);
   while (expression.nodes[root].kind == ExpressionNode::Kind::Group) root = expression.nodes[root].left;
   const ExpressionNode& node = expression.nodes[root];
@@ -33,31 +35,56 @@ Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::
     return found ? Object(*found) : Object(std::string());
   }
   if (node.kind == ExpressionNode::Kind::Literal) return Object(node.text);
-  return Object(integerToText(compiledNumber(expression, root, base, start)));
+  return Object(integerToText(compiledNumber(expression, root, base, start, value)));
+}
+
+// The call's value is computed; what followed it is evaluated from the tree
+// kept, when the call's list ended where it did (a list that failed ends
+// elsewhere) and the names the tree reads still hold scalars. The reader is
+// then after the "," or ")" that ended the argument.
+bool ParserState::useKeptContinuation(const NameList& list, const Lexer::Mark& start, Object& value) {
+  if (lexer.offset() != list.callEndOffset ||
+      lexer.line() != static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) ||
+      WorkBudget::limited() || value.kind() != ObjectKind::Scalar ||
+      !NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit)) {
+    return false;
+  }
+  struct Slots {
+    std::vector<ObjectRef>& values;
+    std::size_t base;
+    ~Slots() { values.resize(base); }
+  } slots{compiledValues, compiledValues.size()};
+  if (!lookUpCompiled(list.continuation, slots.base)) return false;
+  Object result = evaluateCompiled(list.continuation, slots.base, start, value.text());
+  value = std::move(result);
+  lexer.replayMove(start, list.afterContinuation);
+  return true;
 }
 
 int64_t ParserState::compiledNumber(const CompiledExpression& expression, uint32_t index, std::size_t base,
-                                    const Lexer::Mark& start) {
+                                    const Lexer::Mark& start, std::string_view value) {
   const ExpressionNode& node = expression.nodes[index];
   switch (node.kind) {
     case ExpressionNode::Kind::Literal:
       return node.number;
+    case ExpressionNode::Kind::Value:
+      return textToInteger(value);
     case ExpressionNode::Kind::Name: {
       const ObjectRef& found = compiledValues[base + index];
       return found ? textToInteger(found->text()) : 0;
     }
     case ExpressionNode::Kind::Group:
-      return compiledNumber(expression, node.left, base, start);
+      return compiledNumber(expression, node.left, base, start, value);
     case ExpressionNode::Kind::Unary: {
-      const int64_t operand = compiledNumber(expression, node.left, base, start);
+      const int64_t operand = compiledNumber(expression, node.left, base, start, value);
       if (node.unary == '!') return operand == 0 ? 1 : 0;
       return node.unary == '-' ? negate(operand) : operand;
     }
     case ExpressionNode::Kind::Binary:
       break;
   }
-  const int64_t a = compiledNumber(expression, node.left, base, start);
-  const int64_t b = compiledNumber(expression, node.right, base, start);
+  const int64_t a = compiledNumber(expression, node.left, base, start, value);
+  const int64_t b = compiledNumber(expression, node.right, base, start, value);
   int64_t result = 0;
   bool failed = false;
   switch (node.level) {

@@ -25,8 +25,11 @@ constexpr int32_t kMaxGroupDepth = 16;
 
 class Compiler {
  public:
-  Compiler(const Token& first, const std::vector<Lexer::TappedToken>& tapped, CompiledExpression& out)
-      : first_(first), tapped_(tapped), out_(out) {}
+  // `valueFirst`: the expression begins with a value computed before, which
+  // stands where `first` stands.
+  Compiler(const Token& first, const std::vector<Lexer::TappedToken>& tapped, CompiledExpression& out,
+           bool valueFirst)
+      : first_(first), tapped_(tapped), out_(out), valueFirst_(valueFirst) {}
 
   bool run() {
     uint32_t root = 0;
@@ -89,6 +92,7 @@ class Compiler {
   }
 
   bool unary(uint32_t& node) {
+    if (valueFirst_ && position_ == 0) return primary(node);
     if (position_ < count() && startsWithOneOf(token(position_), "+-!")) {
       ExpressionNode operation;
       operation.kind = ExpressionNode::Kind::Unary;
@@ -101,7 +105,7 @@ class Compiler {
   }
 
   bool group(uint32_t& node) {
-    if (position_ < count() && token(position_).type == TokenType::OpenParen) {
+    if (!(valueFirst_ && position_ == 0) && position_ < count() && token(position_).type == TokenType::OpenParen) {
       ++position_;
       if (++depth_ > kMaxGroupDepth) return false;
       if (depth_ > out_.groupDepth) out_.groupDepth = depth_;
@@ -120,7 +124,9 @@ class Compiler {
     if (position_ >= count()) return false;
     const Token& primary = token(position_);
     ExpressionNode leaf;
-    if (primary.type == TokenType::Id) {
+    if (valueFirst_ && position_ == 0) {
+      leaf.kind = ExpressionNode::Kind::Value;
+    } else if (primary.type == TokenType::Id) {
       if (!resolvesWithoutRendering(primary.text) || !Symbols::splitPlainName(primary.text, leaf.members)) {
         return false;
       }
@@ -140,6 +146,7 @@ class Compiler {
   const Token& first_;
   const std::vector<Lexer::TappedToken>& tapped_;
   CompiledExpression& out_;
+  bool valueFirst_;
   std::size_t position_ = 0;
   int32_t depth_ = 0;
 };
@@ -148,7 +155,14 @@ class Compiler {
 
 bool compileExpression(const Token& first, const std::vector<Lexer::TappedToken>& tapped, CompiledExpression& out) {
   out = CompiledExpression();
-  return Compiler(first, tapped, out).run();
+  return Compiler(first, tapped, out, false).run();
+}
+
+bool compileContinuation(const std::vector<Lexer::TappedToken>& tapped, CompiledExpression& out) {
+  out = CompiledExpression();
+  const Token value;  // stands for the value; its kind is never looked at
+  // Only worth keeping with an operator after the value.
+  return Compiler(value, tapped, out, true).run() && out.nodes.size() > 1;
 }
 
 }  // namespace KIV

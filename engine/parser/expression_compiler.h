@@ -14,5 +14,8 @@ namespace KIV {
 // expression holds anything but plain names, literals, operators and
 // parentheses, or is too large to keep: such an expression is read again.
 bool compileExpression(const Token& first, const std::vector<Lexer::TappedToken>& tapped, CompiledExpression& out);
+// The same for what follows a value computed before (a call's): `tapped`
+// begins with the token after the value.
+bool compileContinuation(const std::vector<Lexer::TappedToken>& tapped, CompiledExpression& out);
 
 }  // namespace KIV

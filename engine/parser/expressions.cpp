@@ -78,7 +78,8 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // function call, or a keyword built-in), the reader standing just after the
 // call's name: what evaluateExpression does for it, without going down the
 // levels to the call.
-Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value) {
+Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
+                                     CallRecording* recording, const NameList* kept, const Lexer::Mark* start) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {
@@ -93,6 +94,15 @@ Object ParserState::evaluateFromCall(TokenType type, const std::string& callText
     std::string result = keywordBuiltin(type).text;
     value = result;
   }
+  if (kept != nullptr && useKeptContinuation(*kept, *start, value)) return Object(kept->continuationEnd);
+  if (recording == nullptr) {
+    Object lookahead(lexer.getSignificantToken());
+    continueExpression(value, lookahead);
+    return lookahead;
+  }
+  recording->endOffset = lexer.offset();
+  recording->endLine = lexer.line();
+  const Lexer::TapScope tap(lexer, &recording->tapped, recording->from);
   Object lookahead(lexer.getSignificantToken());
   continueExpression(value, lookahead);
   return lookahead;

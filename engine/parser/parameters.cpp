@@ -168,7 +168,8 @@ bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& sta
   token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
   token.column = lexer.column() - static_cast<int32_t>(list.callText.size());
   Object value;
-  Object next = evaluateFromCall(token.type, token.text, value);
+  Object next = evaluateFromCall(token.type, token.text, value, nullptr, list.keptContinuation ? &list : nullptr,
+                                 &start);
   switch (afterArgument(value, next, token, parameters)) {
     case 0:
       return parseParameterTail(std::move(token), parameters, use);
@@ -248,6 +249,20 @@ bool ParserState::keepExpression(const Token& first, const Object& next,
   return true;
 }
 
+// Keeps what followed a call's value in the argument it began (see
+// NameList::keptContinuation), when it can be kept.
+void ParserState::keepContinuation(NameList& list, const CallRecording& record, const Object& next) {
+  if (next.kind() != ObjectKind::Token || record.tapped.empty()) return;
+  const Token& end = next.token();
+  if (end.type != TokenType::Comma && end.type != TokenType::CloseParen) return;
+  if (!compileContinuation(record.tapped, list.continuation)) return;
+  list.keptContinuation = true;
+  list.callEndOffset = record.endOffset;
+  list.callEndLineStep = static_cast<uint32_t>(record.endLine) - static_cast<uint32_t>(record.from.line);
+  list.continuationEnd = end;
+  list.afterContinuation = record.tapped.back().after;
+}
+
 // The list after "(" (or after the name of a named list), starting at `first`.
 bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments use,
                                      NameListRecording* recording) {
@@ -286,15 +301,25 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         use = Arguments::Copied;
       }
     }
-    // A list that goes on with a call is kept up to the call.
+    // A list that goes on with a call is kept up to the call, and with what
+    // follows the call's value in its argument when that can be kept too.
     if (recording && isCall(token.type)) {
-      recording->list.endsInCall = true;
-      recording->list.callType = token.type;
-      recording->list.callText = token.text;
-      recording->list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
-      recording->list.afterCall = lexer.moveSince(recording->start);
+      NameList& list = recording->list;
+      list.endsInCall = true;
+      list.callType = token.type;
+      list.callText = token.text;
+      list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
+      list.afterCall = lexer.moveSince(recording->start);
       recording->complete = true;
+      CallRecording record;
+      record.from = recording->start;
       recording = nullptr;
+      Object value;
+      Object next = evaluateFromCall(token.type, token.text, value, &record);
+      keepContinuation(list, record, next);
+      const int after = afterArgument(value, next, token, parameters);
+      if (after != 0) return after == 2;
+      continue;
     }
     Object value(token);
     Object next;
@@ -302,14 +327,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       // The tokens the expression reads are recorded, to keep it as a tree.
       std::vector<Lexer::TappedToken> tapped;
       {
-        // Taps nest (an expression may call something that reads a list).
-        struct Tap {
-          Lexer& lexer;
-          std::vector<Lexer::TappedToken>* outer;
-          Lexer::Mark outerStart;
-          ~Tap() { lexer.setTap(outer, outerStart); }
-        } tap{lexer, lexer.tap(), lexer.tapStart()};
-        lexer.setTap(&tapped, recording->start);
+        const Lexer::TapScope tap(lexer, &tapped, recording->start);
         next = evaluateExpression(value);
       }
       if (!keepExpression(token, next, tapped, recording->list)) recording = nullptr;

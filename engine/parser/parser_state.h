@@ -98,9 +98,11 @@ class ParserState {
   // (reading reports that in its own way).
   bool lookUpCompiled(const CompiledExpression& expression, std::size_t base);
   // The value reading gives, with its messages dated as reading dates them.
-  Object evaluateCompiled(const CompiledExpression& expression, std::size_t base, const Lexer::Mark& start);
+  // `value`: the text of the value the expression begins with, if it does.
+  Object evaluateCompiled(const CompiledExpression& expression, std::size_t base, const Lexer::Mark& start,
+                          std::string_view value = {});
   int64_t compiledNumber(const CompiledExpression& expression, uint32_t node, std::size_t base,
-                         const Lexer::Mark& start);
+                         const Lexer::Mark& start, std::string_view value);
   std::vector<ObjectRef> compiledValues;
   // After an argument evaluated into `value` with `next` its lookahead
   // (`first` its first token): 0 when another argument follows, its first
@@ -137,7 +139,23 @@ class ParserState {
   Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
   void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
   void continueExpression(Object& value, Object& lookahead);
-  Object evaluateFromCall(TokenType type, const std::string& callText, Object& value);
+  // What a call's evaluation records of the tokens after the call's value
+  // (the continuation of the expression): the tokens, the moves from `from`,
+  // and where the call's own list ended.
+  struct CallRecording {
+    std::vector<Lexer::TappedToken> tapped;
+    Lexer::Mark from{};
+    uint32_t endOffset = 0;
+    int32_t endLine = 0;
+  };
+  // `recording`: records the continuation; `kept` (with the list's `start`):
+  // a list whose continuation was kept, used when the call ended where it
+  // ended before.
+  Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
+                          CallRecording* recording = nullptr, const NameList* kept = nullptr,
+                          const Lexer::Mark* start = nullptr);
+  bool useKeptContinuation(const NameList& list, const Lexer::Mark& start, Object& value);
+  void keepContinuation(NameList& list, const CallRecording& record, const Object& next);
 
   // --- symbol statements (symbol_statements.cpp)
   void setStatement();

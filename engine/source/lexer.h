@@ -101,8 +101,22 @@ class Lexer {
     tap_ = tap;
     tapStart_ = from;
   }
-  std::vector<TappedToken>* tap() const { return tap_; }
-  const Mark& tapStart() const { return tapStart_; }
+  // Sets a tap for its own life, the one set before (taps nest) restored.
+  class TapScope {
+   public:
+    TapScope(Lexer& lexer, std::vector<TappedToken>* tap, const Mark& from)
+        : lexer_(lexer), outer_(lexer.tap_), outerStart_(lexer.tapStart_) {
+      lexer.setTap(tap, from);
+    }
+    ~TapScope() { lexer_.setTap(outer_, outerStart_); }
+    TapScope(const TapScope&) = delete;
+    TapScope& operator=(const TapScope&) = delete;
+
+   private:
+    Lexer& lexer_;
+    std::vector<TappedToken>* outer_;
+    Mark outerStart_;
+  };
 
  private:
   // What read() returns at the end of the input. A byte 0 is returned as 0;

@@ -37,7 +37,8 @@ struct ReaderMove {
 // and parentheses alone, as a tree of nodes (children before parents; the
 // last node is the root). The interpreter evaluates it as reading it would.
 struct ExpressionNode {
-  enum class Kind : uint8_t { Literal, Name, Unary, Binary, Group };
+  // Value: the value an expression begins with, computed before (a call's).
+  enum class Kind : uint8_t { Literal, Name, Unary, Binary, Group, Value };
   Kind kind = Kind::Literal;
   uint8_t level = 0;  // Binary: 0 multiplicative, 1 additive, 2 comparison, 3 logical
   char unary = 0;     // Unary: '+', '-' or '!'
@@ -85,6 +86,16 @@ struct NameList {
   std::string callText;
   uint32_t callLineStep = 0;
   ReaderMove afterCall;
+  // What follows the call's value up to the end of its argument, when it
+  // holds operators over names and literals alone ("@size(x) == 0"): kept
+  // as an expression that begins with the value, to be used when the call's
+  // own list ends where it ended (`callEnd`, and the line as a step).
+  bool keptContinuation = false;
+  CompiledExpression continuation;
+  uint32_t callEndOffset = 0;
+  uint32_t callEndLineStep = 0;
+  Token continuationEnd;  // the "," or ")" after it
+  ReaderMove afterContinuation;
 };
 
 // A stretch of plain-text tokens (texts, blanks, escapes, comments, line
