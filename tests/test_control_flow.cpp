@@ -241,6 +241,35 @@ TEST(Loops, EachPassCopiesOneLevelOfItsElement) {
 // and their lines must be what reading gives on every pass.
 TEST(Loops, ExpressionsReadAgainGiveWhatTheFirstReadingGave) {
   checkCases({
+      {"conditions of branches not taken are still read, and their calls made",
+       "@macro(m) {@set(c, ${c} + 1)}@set(c, 0)@set(z, 0)\n"
+       "@foreach i (1, 2, 3, 4, 5) {@if (${i} % 2) {odd} @elsif (${i} / ${z} == 1, @m()) {never} @elsif (@m() + ${c} > 2) {c} @elsif (${i}\n"
+       " * 2 > 6, ${c}) {big} @else {even}[${c}]\n"
+       "@include(@m() + 1, ${i} + 1)\n"
+       "}\n",
+       "\n"
+       "odd[2]\n"
+       "\n"
+       "c[5]\n"
+       "\n"
+       "odd[8]\n"
+       "\n"
+       "c[11]\n"
+       "\n"
+       "odd[14]\n"
+       "\n",
+       {"Error: division by zero at line 2",
+        "Error: @include takes exactly 1 parameter at line 4",
+        "Error: division by zero at line 2",
+        "Warning: extra parameters ignored at line 2",
+        "Error: @include takes exactly 1 parameter at line 4",
+        "Error: division by zero at line 2",
+        "Error: @include takes exactly 1 parameter at line 4",
+        "Error: division by zero at line 2",
+        "Warning: extra parameters ignored at line 2",
+        "Error: @include takes exactly 1 parameter at line 4",
+        "Error: division by zero at line 2",
+        "Error: @include takes exactly 1 parameter at line 4"}},
       {"calls followed by operators: calls that change a name read after them, lists that fail, arrays",
        "@macro(bump) {@set(a, ${a} + 1)5}@macro(show, x, y) {[${x}|${y}]}@set(a, 1)@set(z, 0)@set(arr, 1)@push(arr, 2)\n"
        "@foreach i (1, 2, 3, 4) {@show(@size(${arr}) == 2, @bump() + ${a})@show(@bump() * (${a} - 1) / ${z}\n"

@@ -49,16 +49,11 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
   } else {
     parameters.reset(ObjectKind::Array);
   }
-  if (use != Arguments::MaySharePlainNames) {
-    Token token = lexer.getSignificantToken();
-    if (token.type != TokenType::OpenParen) {
-      recordError(kNeedParenthesis, &token);
-      return true;
-    }
-    return parseParameterTail(lexer.getSignificantToken(), parameters, use);
-  }
+  // A list read for copies (a branch's condition that is not looked at)
+  // is kept apart from one read for sharing at the same place.
+  const uint8_t flavor = use == Arguments::MaySharePlainNames ? 0 : Lexer::kCopiedList;
   const Lexer::Mark start = lexer.mark();
-  if (const NameList* known = lexer.cachedNameList(start); known != nullptr && !known->named) {
+  if (const NameList* known = lexer.cachedNameList(start, flavor)) {
     const int replayed = replayNameList(*known, start, parameters, use);
     if (replayed >= 0) return replayed != 0;
   }
@@ -72,7 +67,7 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
   const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recording);
   if (!failed && recording.complete) {
     recording.list.end = lexer.moveSince(start);
-    lexer.rememberNameList(start, std::move(recording.list));
+    lexer.rememberNameList(start, std::move(recording.list), flavor);
   }
   return failed;
 }
@@ -350,7 +345,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
 bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
   parameters.reset(ObjectKind::Array);
   const Lexer::Mark start = lexer.mark();
-  if (const NameList* known = lexer.cachedNameList(start); known != nullptr && known->named) {
+  if (const NameList* known = lexer.cachedNameList(start, Lexer::kNamedList)) {
     name = known->name;
     const int replayed = replayNameList(*known, start, parameters, Arguments::Copied);
     if (replayed >= 0) return replayed != 0;
@@ -370,12 +365,11 @@ bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
   if (token.type == TokenType::Comma) token = lexer.getSignificantToken();
   if (!lexer.mayRememberNameList(start)) return parseParameterTail(std::move(token), parameters);
   NameListRecording recording{start, {}, false};
-  recording.list.named = true;
   recording.list.name = name;
   const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recording);
   if (!failed && recording.complete) {
     recording.list.end = lexer.moveSince(start);
-    lexer.rememberNameList(start, std::move(recording.list));
+    lexer.rememberNameList(start, std::move(recording.list), Lexer::kNamedList);
   }
   return failed;
 }

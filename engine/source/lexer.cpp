@@ -170,13 +170,14 @@ void Lexer::replayMove(const Mark& start, const ReaderMove& move) {
   ignoreBlankLine_ = move.ignoreBlankLine;
 }
 
-const NameList* Lexer::cachedNameList(const Mark& here) const {
+// The reader state takes the low five bits; the flavor is above them.
+const NameList* Lexer::cachedNameList(const Mark& here, uint8_t flavor) const {
   if (!cache_ || here.offset >= cache_->highWater) return nullptr;
-  return cache_->findNameList(here.offset, here.state);
+  return cache_->findNameList(here.offset, static_cast<uint8_t>(here.state | flavor));
 }
 
-void Lexer::rememberNameList(const Mark& start, NameList&& list) {
-  if (cache_) cache_->insertNameList(start.offset, start.state, std::move(list));
+void Lexer::rememberNameList(const Mark& start, NameList&& list, uint8_t flavor) {
+  if (cache_) cache_->insertNameList(start.offset, static_cast<uint8_t>(start.state | flavor), std::move(list));
 }
 
 // A token read again is taken from the cache when there is one. A token is

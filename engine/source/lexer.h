@@ -82,9 +82,13 @@ class Lexer {
   void replayMove(const Mark& start, const ReaderMove& move);
   // The parameter list remembered at `here`, if any; lists are kept only
   // when read again (like tokens), and only with a cache.
-  const NameList* cachedNameList(const Mark& here) const;
+  // `flavor` tells lists read in different ways at the same place apart
+  // (kCopiedList, kNamedList; 0 for a call's).
+  static constexpr uint8_t kCopiedList = 32;
+  static constexpr uint8_t kNamedList = 64;
+  const NameList* cachedNameList(const Mark& here, uint8_t flavor = 0) const;
   bool mayRememberNameList(const Mark& start) const { return cache_ && start.offset < cache_->highWater; }
-  void rememberNameList(const Mark& start, NameList&& list);
+  void rememberNameList(const Mark& start, NameList&& list, uint8_t flavor = 0);
   // Remembers tokens read more than once in `cache`, which may be shared by
   // every lexer over the same bytes (the calls of one macro).
   void useCache(std::shared_ptr<TokenCache> cache) { cache_ = std::move(cache); }

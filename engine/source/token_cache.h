@@ -71,9 +71,7 @@ struct NameList {
   std::vector<uint32_t> expression;               // an expression's index in `expressions`
   std::vector<CompiledExpression> expressions;
   int32_t groupDepth = 0;  // the deepest parentheses of its expressions
-  // A named list, "(name, ...)" (@set and its kin): the name, and every
-  // argument a copy.
-  bool named = false;
+  // A named list, "(name, ...)" (@set and its kin): the name.
   std::string name;
   std::vector<ReaderMove> afterName;
   ReaderMove end;
