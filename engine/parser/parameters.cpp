@@ -86,23 +86,29 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
       !NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) {
     return -1;
   }
+  if (list.expressions.empty()) return replayItems(list, start, parameters, use, nullptr);
   // The expressions' names are looked up first, into slots dropped on the
   // way out.
+  if (WorkBudget::limited()) return -1;
   struct Slots {
     std::vector<ObjectRef>& values;
     std::size_t base;
     ~Slots() { values.resize(base); }
   } slots{compiledValues, compiledValues.size()};
   std::vector<std::size_t> expressionBase;
-  if (!list.expressions.empty()) {
-    if (WorkBudget::limited()) return -1;
-    std::size_t next = slots.base;
-    for (const CompiledExpression& expression : list.expressions) {
-      expressionBase.push_back(next);
-      if (!lookUpCompiled(expression, next)) return -1;
-      next += expression.nodes.size();
-    }
+  std::size_t next = slots.base;
+  for (const CompiledExpression& expression : list.expressions) {
+    expressionBase.push_back(next);
+    if (!lookUpCompiled(expression, next)) return -1;
+    next += expression.nodes.size();
   }
+  return replayItems(list, start, parameters, use, expressionBase.data());
+}
+
+// The items of a list being replayed, then what ends it; `expressionBase`
+// says where each expression's names were looked up (see lookUpCompiled).
+int ParserState::replayItems(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
+                             const std::size_t* expressionBase) {
   parameters.array().reserve(list.members.size());
   // As parseParameterTail: an evaluated argument turns the values shared
   // before it into copies, and then every argument is a copy.
@@ -140,9 +146,11 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
       parameters.array().push_back(ObjectRef::emplace(*found));
     }
   }
-  // The names' values are not held while the call runs.
-  compiledValues.resize(slots.base);
-  if (list.endsInCall) return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
+  if (list.endsInCall) {
+    // The names' values are not held while the call runs.
+    if (expressionBase != nullptr) compiledValues.resize(expressionBase[0]);
+    return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
+  }
   lexer.replayMove(start, list.end);
   return 0;
 }

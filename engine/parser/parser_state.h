@@ -90,6 +90,8 @@ class ParserState {
   // whether it failed, as parseParameters says.
   // `use`: how the list's reading starts (see parseParameterTail).
   int replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
+  int replayItems(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
+                  const std::size_t* expressionBase);
   bool continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                          std::size_t sharedCount);
   // Kept expressions (compiled_expressions.cpp): their names' values are
