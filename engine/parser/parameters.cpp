@@ -1,6 +1,5 @@
 // The three parameter-list readers every directive uses for its arguments.
 // Blanks and comments between the elements are skipped.
-#include "engine/parser/expression_compiler.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
@@ -72,117 +71,6 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
   return failed;
 }
 
-// Does what reading the list would do, in the same order: for each name the
-// work step, the nesting level, the reader moved past the name's comma or
-// parenthesis, then the lookup (whose messages carry the reader's line); for
-// each expression its value and messages. Values are shared or copied as
-// reading shares or copies them. A list refused by the nesting bound is left
-// to the reading, which reports it; the bound is the same for every item of
-// the list. So is a list whose expressions meet a name that is not a scalar,
-// and any list with expressions while a work budget counts the steps.
-int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters,
-                                Arguments use) {
-  if ((!list.members.empty() || list.endsInCall) &&
-      !NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) {
-    return -1;
-  }
-  if (list.expressions.empty()) return replayItems(list, start, parameters, use, nullptr);
-  // The expressions' names are looked up first, into slots dropped on the
-  // way out.
-  if (WorkBudget::limited()) return -1;
-  struct Slots {
-    std::vector<ObjectRef>& values;
-    std::size_t base;
-    ~Slots() { values.resize(base); }
-  } slots{compiledValues, compiledValues.size()};
-  std::vector<std::size_t> expressionBase;
-  std::size_t next = slots.base;
-  for (const CompiledExpression& expression : list.expressions) {
-    expressionBase.push_back(next);
-    if (!lookUpCompiled(expression, next)) return -1;
-    next += expression.nodes.size();
-  }
-  return replayItems(list, start, parameters, use, expressionBase.data());
-}
-
-// The items of a list being replayed, then what ends it; `expressionBase`
-// says where each expression's names were looked up (see lookUpCompiled).
-int ParserState::replayItems(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
-                             const std::size_t* expressionBase) {
-  parameters.array().reserve(list.members.size());
-  // As parseParameterTail: an evaluated argument turns the values shared
-  // before it into copies, and then every argument is a copy.
-  std::size_t sharedCount = 0;
-  for (std::size_t i = 0; i < list.members.size(); ++i) {
-    const uint8_t item = list.isLiteral[i];
-    if (item == NameList::kExpression && use == Arguments::MaySharePlainNames && sharedCount != 0) {
-      for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
-      sharedCount = 0;
-      use = Arguments::Copied;
-    }
-    WorkBudget::spend();
-    NestingGuard guard(NestingGuard::kExpressionLimit);
-    if (item == NameList::kExpression) {
-      const uint32_t index = list.expression[i];
-      Object value = evaluateCompiled(list.expressions[index], expressionBase[index], start);
-      lexer.replayMove(start, list.afterName[i]);
-      parameters.array().push_back(ObjectRef::emplace(std::move(value)));
-      continue;
-    }
-    lexer.replayMove(start, list.afterName[i]);
-    if (use == Arguments::MaySharePlainNames) ++sharedCount;
-    if (item == NameList::kLiteral) {
-      parameters.array().push_back(ObjectRef::emplace(list.literals[i]));
-      continue;
-    }
-    ObjectRef found;
-    const bool failed = symbols->lookupMembers(list.members[i], found, list.hints[i].data());
-    takeNameRefusal();  // as lookupName does; a plain name renders nothing
-    if (failed || !found) {
-      parameters.array().push_back(ObjectRef::emplace(std::string()));
-    } else if (use == Arguments::MaySharePlainNames) {
-      parameters.array().push_back(std::move(found));
-    } else {
-      parameters.array().push_back(ObjectRef::emplace(*found));
-    }
-  }
-  if (list.endsInCall) {
-    // The names' values are not held while the call runs.
-    if (expressionBase != nullptr) compiledValues.resize(expressionBase[0]);
-    return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
-  }
-  lexer.replayMove(start, list.end);
-  return 0;
-}
-
-// The rest of a list replayed up to a call, read as parseParameterTail reads
-// it from that call on: the values shared so far become copies (the call may
-// change them), the call is evaluated, and what follows is read.
-bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
-                                    std::size_t sharedCount) {
-  if (use == Arguments::MaySharePlainNames && sharedCount != 0) {
-    for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
-    use = Arguments::Copied;
-  }
-  lexer.replayMove(start, list.afterCall);
-  Token token;
-  token.type = list.callType;
-  token.text = list.callText;
-  token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
-  token.column = lexer.column() - static_cast<int32_t>(list.callText.size());
-  Object value;
-  Object next = evaluateFromCall(token.type, token.text, value, nullptr, list.keptContinuation ? &list : nullptr,
-                                 &start);
-  switch (afterArgument(value, next, token, parameters)) {
-    case 0:
-      return parseParameterTail(std::move(token), parameters, use);
-    case 1:
-      return false;
-    default:
-      return true;
-  }
-}
-
 int ParserState::afterArgument(Object& value, Object& next, Token& first, Object& parameters) {
   parameters.array().push_back(ObjectRef::emplace(std::move(value)));
   if (next.kind() == ObjectKind::None) return 2;  // a nesting refusal, already recorded
@@ -229,41 +117,6 @@ bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& nex
     value = ObjectRef::emplace(std::string());
   }
   return true;
-}
-
-// Adds the expression just read (its first token `first`, the tokens it read
-// `tapped`, its lookahead `next`) to a list being recorded; false when it
-// cannot be kept (see compileExpression).
-bool ParserState::keepExpression(const Token& first, const Object& next,
-                                 const std::vector<Lexer::TappedToken>& tapped, NameList& list) {
-  if (next.kind() != ObjectKind::Token || tapped.empty()) return false;
-  const TokenType after = next.token().type;
-  if (after != TokenType::Comma && after != TokenType::CloseParen) return false;
-  CompiledExpression compiled;
-  if (!compileExpression(first, tapped, compiled)) return false;
-  if (compiled.groupDepth > list.groupDepth) list.groupDepth = compiled.groupDepth;
-  list.members.emplace_back();
-  list.hints.emplace_back();
-  list.literals.emplace_back();
-  list.isLiteral.push_back(NameList::kExpression);
-  list.expression.push_back(static_cast<uint32_t>(list.expressions.size()));
-  list.expressions.push_back(std::move(compiled));
-  list.afterName.push_back(tapped.back().after);
-  return true;
-}
-
-// Keeps what followed a call's value in the argument it began (see
-// NameList::keptContinuation), when it can be kept.
-void ParserState::keepContinuation(NameList& list, const CallRecording& record, const Object& next) {
-  if (next.kind() != ObjectKind::Token || record.tapped.empty()) return;
-  const Token& end = next.token();
-  if (end.type != TokenType::Comma && end.type != TokenType::CloseParen) return;
-  if (!compileContinuation(record.tapped, list.continuation)) return;
-  list.keptContinuation = true;
-  list.callEndOffset = record.endOffset;
-  list.callEndLineStep = static_cast<uint32_t>(record.endLine) - static_cast<uint32_t>(record.from.line);
-  list.continuationEnd = end;
-  list.afterContinuation = record.tapped.back().after;
 }
 
 // The list after "(" (or after the name of a named list), starting at `first`.

@@ -1,11 +1,14 @@
 // The interpreter's state record and the statement handlers that work on it.
 //
 // A public Parser owns one record. Includes and macro calls build nested
-// records that borrow the parent's symbol, macro and function tables (through
-// the three pointers) but keep their own lexer, depths and messages. The
-// handlers are split into files by concern: dispatch.cpp (run loop, blocks,
-// messages), parameters.cpp, control_flow.cpp, expressions.cpp,
-// symbol_statements.cpp, macros.cpp, includes.cpp, keyword_calls.cpp.
+// records that borrow the parent's tables (symbols, macros, functions, and
+// the call streams and argument arrays) but keep their own lexer, depths and
+// messages. The handlers are split into files by concern: dispatch.cpp (run
+// loop, blocks, messages), parameters.cpp, list_replay.cpp (lists read
+// again), control_flow.cpp, expressions.cpp (with operators.cpp),
+// compiled_expressions.cpp (expressions kept as trees, built by
+// expression_compiler.cpp), symbol_statements.cpp, macros.cpp, includes.cpp,
+// keyword_calls.cpp.
 #pragma once
 
 #include <cstdint>
