@@ -155,6 +155,10 @@ class TokenCache {
   }
   void insertNameList(uint32_t offset, uint8_t state, NameList&& list) {
     if (nameLists_.size() >= kMaxEntries) return;
+    std::size_t nodes = list.continuation.nodes.size();
+    for (const CompiledExpression& expression : list.expressions) nodes += expression.nodes.size();
+    if (nodes > kMaxExpressionNodes - expressionNodes_) return;
+    expressionNodes_ += nodes;
     nameLists_.emplace(nameListKey(offset, state), std::move(list));
   }
 
@@ -183,6 +187,11 @@ class TokenCache {
   static constexpr std::size_t kMaxRunText = std::size_t{8} << 20;
   std::vector<TextRun> runs_;
   std::size_t runText_ = 0;
+
+  // Expressions kept as trees take memory for every node; past this many
+  // nodes a list is read again rather than kept.
+  static constexpr std::size_t kMaxExpressionNodes = 200000;
+  std::size_t expressionNodes_ = 0;
 
   static uint64_t nameListKey(uint32_t offset, uint8_t state) { return (uint64_t{offset} << 8) | state; }
   std::unordered_map<uint64_t, NameList> nameLists_;
