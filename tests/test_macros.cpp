@@ -31,6 +31,15 @@ TEST(Macros, DefineAndCall) {
        "@macro(m, p, q) {@unset(p)@set(q, 'in')[${p}]}@set(p, 'P')@set(q, 'Q')@m(1, 2)[${p}${q}]", "[][PQ]", {}},
       {"a parameter that shadowed nothing is gone after the call", "@macro(m, p) {@unset(p)[${p}]}@m(1)[${p}]",
        "[][]", {}},
+      // Past 32 names the top-level table is a tree rather than an array.
+      {"parameters put back in a large table",
+       "@macro(m, p, q) {[${p}${q}]}@set(v00, 0)@set(v01, 1)@set(v02, 2)@set(v03, 3)@set(v04, 4)@set(v05, 5)"
+       "@set(v06, 6)@set(v07, 7)@set(v08, 8)@set(v09, 9)@set(v10, 10)@set(v11, 11)@set(v12, 12)@set(v13, 13)"
+       "@set(v14, 14)@set(v15, 15)@set(v16, 16)@set(v17, 17)@set(v18, 18)@set(v19, 19)@set(v20, 20)"
+       "@set(v21, 21)@set(v22, 22)@set(v23, 23)@set(v24, 24)@set(v25, 25)@set(v26, 26)@set(v27, 27)"
+       "@set(v28, 28)@set(v29, 29)@set(v30, 30)@set(v31, 31)@set(v32, 32)@set(v33, 33)@set(v34, 34)"
+       "@set(v35, 35)@set(v36, 36)@set(v37, 37)@set(v38, 38)@set(v39, 39)@m(1, 2)[${p}${q}${v00}${v39}]@m(3)[${q}]",
+       "[12][039][3][]", {}},
       {"other variables persist", "@macro(m) {@set(made, 'yes')}@m()${made}", "yes", {}},
       {"redefinition", "@macro(m) {1}@macro(m) {2}@m()", "2", {}},
       {"recursion with arguments",

@@ -59,7 +59,7 @@ class ParameterBindings {
           entries.emplace(names_[i], saved_[i]);
         }
       } else if (found != entries.end()) {
-        entries.erase(names_[i]);
+        entries.erase(found);
       }
     }
   }

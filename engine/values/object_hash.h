@@ -332,6 +332,15 @@ class BasicObjectHash {
     flat_.push_back(Entry{key, std::move(value)});
   }
 
+  // Erases the member `position` names (found by find()).
+  void erase(const_iterator position) {
+    if (tree_) {
+      tree_->erase(position.node_);
+      return;
+    }
+    flat_.erase(flat_.begin() + (position.flat_ - flat_.data()));
+  }
+
   std::size_t erase(std::string_view key) {
     if (tree_) {
       const auto found = tree_->find(key);
