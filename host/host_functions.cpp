@@ -262,11 +262,11 @@ bool splitPaths(std::ostream& out, Object& parameters, PathPart part) {
     path = path.substr(0, path.find('\0'));
     const std::size_t lastBackslash = path.rfind('\\');
     if (lastBackslash == std::string_view::npos) {
-      out << path;
+      writeText(out, path);
     } else if (part == PathPart::Name) {
-      out << path.substr(lastBackslash + 1);
+      writeText(out, path.substr(lastBackslash + 1));
     } else {
-      out.write(path.data(), static_cast<std::streamsize>(lastBackslash));
+      writeText(out, path.substr(0, lastBackslash));
     }
   }
   return false;

@@ -241,6 +241,29 @@ TEST(Loops, EachPassCopiesOneLevelOfItsElement) {
 // and their lines must be what reading gives on every pass.
 TEST(Loops, ExpressionsReadAgainGiveWhatTheFirstReadingGave) {
   checkCases({
+      {"an operator right before a call",
+       "@macro(m, x) {[${x}]}@set(a, 3)@set(e, '')@set(arr, 1)@push(arr, 2)\n"
+       "@foreach i (1, 2, 3) {@if (!@empty(${e})) {full} @else {empty}@m(-@size(${arr}) + ${i})@m(!@isarray(${arr}) || ${i} == 2)\n"
+       "@m(+@compare(${i}, 2))@m(! @empty(${a}))@m(-@nosuch() * 2)@if (!@size(${arr}, 1)) {w}@m(-@size(${arr} z) - 1)\n"
+       "@m(-@size(${arr}) / (${i} - 2), !@empty(${i}))@set(e, ${i})\n"
+       "}\n",
+       "\n"
+       "empty[0][0]\n"
+       "[-1][1][0][0] - 1)\n"
+       "[1]\n"
+       "full[1][1]\n"
+       "[0][1][0][0] - 1)\n"
+       "[0]\n"
+       "full[2][0]\n"
+       "[1][1][0][0] - 1)\n"
+       "[-1]\n",
+       {"Undefined macro: @nosuch at line 3",
+        "Syntax error, expected comma or close parenthesis at line 3 near <id> 'z'",
+        "Undefined macro: @nosuch at line 3",
+        "Syntax error, expected comma or close parenthesis at line 3 near <id> 'z'",
+        "Error: division by zero at line 4",
+        "Undefined macro: @nosuch at line 3",
+        "Syntax error, expected comma or close parenthesis at line 3 near <id> 'z'"}},
       {"conditions of branches not taken are still read, and their calls made",
        "@macro(m) {@set(c, ${c} + 1)}@set(c, 0)@set(z, 0)\n"
        "@foreach i (1, 2, 3, 4, 5) {@if (${i} % 2) {odd} @elsif (${i} / ${z} == 1, @m()) {never} @elsif (@m() + ${c} > 2) {c} @elsif (${i}\n"

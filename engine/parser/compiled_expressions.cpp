@@ -76,9 +76,7 @@ int64_t ParserState::compiledNumber(const CompiledExpression& expression, uint32
     case ExpressionNode::Kind::Group:
       return compiledNumber(expression, node.left, base, start, value);
     case ExpressionNode::Kind::Unary: {
-      const int64_t operand = compiledNumber(expression, node.left, base, start, value);
-      if (node.unary == '!') return operand == 0 ? 1 : 0;
-      return node.unary == '-' ? negate(operand) : operand;
+      return applyUnary(node.unary, compiledNumber(expression, node.left, base, start, value));
     }
     case ExpressionNode::Kind::Binary:
       break;

@@ -79,7 +79,8 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // call's name: what evaluateExpression does for it, without going down the
 // levels to the call.
 Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
-                                     CallRecording* recording, const NameList* kept, const Lexer::Mark* start) {
+                                     CallRecording* recording, const NameList* kept, const Lexer::Mark* start,
+                                     char unary) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {
@@ -94,6 +95,9 @@ Object ParserState::evaluateFromCall(TokenType type, const std::string& callText
     std::string result = keywordBuiltin(type).text;
     value = result;
   }
+  // The operator before the call applies to its value, as parseUnary
+  // applies it once the call's lookahead is read (which nothing tells).
+  if (unary != 0) value = integerToText(applyUnary(unary, textToInteger(value.scalar())));
   if (kept != nullptr && useKeptContinuation(*kept, *start, value)) return Object(kept->continuationEnd);
   if (recording == nullptr) {
     Object lookahead(lexer.getSignificantToken());
@@ -139,13 +143,7 @@ Object ParserState::parseUnary(Object& value) {
     // lookahead, so the enclosing list reports the expression as an error.
     return value;
   }
-  int64_t n = textToInteger(operand.scalar());
-  if (op == '!') {
-    n = n == 0 ? 1 : 0;
-  } else if (op == '-') {
-    n = negate(n);
-  }
-  value = integerToText(n);
+  value = integerToText(applyUnary(op, textToInteger(operand.scalar())));
   return lookahead;
 }
 

@@ -101,14 +101,14 @@ bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& sta
     use = Arguments::Copied;
   }
   lexer.replayMove(start, list.afterCall);
+  // The argument's first token, as messages about the argument name it.
   Token token;
-  token.type = list.callType;
-  token.text = list.callText;
+  token.type = list.unary != 0 ? TokenType::Operator : list.callType;
+  token.text = list.unary != 0 ? list.unaryText : list.callText;
   token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
-  token.column = lexer.column() - static_cast<int32_t>(list.callText.size());
   Object value;
-  Object next = evaluateFromCall(token.type, token.text, value, nullptr, list.keptContinuation ? &list : nullptr,
-                                 &start);
+  Object next = evaluateFromCall(list.callType, list.callText, value, nullptr, list.keptContinuation ? &list : nullptr,
+                                 &start, list.unary);
   switch (afterArgument(value, next, token, parameters)) {
     case 0:
       return parseParameterTail(std::move(token), parameters, use);

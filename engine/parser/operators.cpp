@@ -94,4 +94,9 @@ int64_t negate(int64_t value) {
   return wrap(0 - static_cast<uint64_t>(value));
 }
 
+int64_t applyUnary(char op, int64_t value) {
+  if (op == '!') return value == 0 ? 1 : 0;
+  return op == '-' ? negate(value) : value;
+}
+
 }  // namespace KIV

@@ -25,5 +25,7 @@ bool computeMultiplicative(const std::string& op, int64_t a, int64_t b, int64_t&
 
 // -value, wrapping.
 int64_t negate(int64_t value);
+// A unary operator ('!', '-', or anything else: '+') applied to `value`.
+int64_t applyUnary(char op, int64_t value);
 
 }  // namespace KIV

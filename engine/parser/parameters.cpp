@@ -1,6 +1,7 @@
 // The three parameter-list readers every directive uses for its arguments.
 // Blanks and comments between the elements are skipped.
 #include "engine/parser/nesting_guard.h"
+#include "engine/parser/operators.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
 #include "engine/values/name_resolution.h"
@@ -157,13 +158,24 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         use = Arguments::Copied;
       }
     }
-    // A list that goes on with a call is kept up to the call, and with what
-    // follows the call's value in its argument when that can be kept too.
-    if (recording && isCall(token.type)) {
+    // A list that goes on with a call (maybe right after "!", "-" or "+") is
+    // kept up to the call, and with what follows the call's value in its
+    // argument when that can be kept too. The call after an operator is
+    // looked for in the cache only, so that nothing is read unless it is one.
+    Token call;
+    if (recording && startsWithOneOf(token, "+-!")) {
+      const TokenCache::Entry* next = lexer.peekReplayedArgument();
+      if (next != nullptr && isCall(next->token.type)) call = lexer.takePeeked(*next);
+    }
+    if (recording && (isCall(token.type) || isCall(call.type))) {
+      const bool unary = !isCall(token.type);
+      const Token& callToken = unary ? call : token;
       NameList& list = recording->list;
       list.endsInCall = true;
-      list.callType = token.type;
-      list.callText = token.text;
+      list.unary = unary ? token.text[0] : 0;
+      list.unaryText = unary ? token.text : std::string();
+      list.callType = callToken.type;
+      list.callText = callToken.text;
       list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
       list.afterCall = lexer.moveSince(recording->start);
       recording->complete = true;
@@ -171,7 +183,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       record.from = recording->start;
       recording = nullptr;
       Object value;
-      Object next = evaluateFromCall(token.type, token.text, value, &record);
+      Object next = evaluateFromCall(callToken.type, callToken.text, value, &record, nullptr, nullptr, list.unary);
       keepContinuation(list, record, next);
       const int after = afterArgument(value, next, token, parameters);
       if (after != 0) return after == 2;

@@ -156,9 +156,10 @@ class ParserState {
   // `recording`: records the continuation; `kept` (with the list's `start`):
   // a list whose continuation was kept, used when the call ended where it
   // ended before.
+  // `unary`: the operator before the call ('!', '-', '+'), or 0.
   Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
                           CallRecording* recording = nullptr, const NameList* kept = nullptr,
-                          const Lexer::Mark* start = nullptr);
+                          const Lexer::Mark* start = nullptr, char unary = 0);
   bool useKeptContinuation(const NameList& list, const Lexer::Mark& start, Object& value);
   void keepContinuation(NameList& list, const CallRecording& record, const Object& next);
 

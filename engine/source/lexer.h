@@ -36,6 +36,8 @@ class Lexer {
   // reader past it, as reading it would. Valid until the next reading.
   const TokenCache::Entry* peekReplayed() const { return replayableEntry(false); }
   void skipPeeked(const TokenCache::Entry& entry) { moveAlong(entry); }
+  // The same for the argument-mode token at the reader's place.
+  const TokenCache::Entry* peekReplayedArgument() const { return replayableEntry(true); }
   // The peeked token as getToken would give it.
   Token takePeeked(const TokenCache::Entry& entry);
   // The plain-text run that begins with the peeked `first`, when it holds more
