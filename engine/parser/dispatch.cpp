@@ -42,6 +42,35 @@ PlainText plainText(TokenType type) {
   }
 }
 
+// Statements that dispatch reads by their kind alone: neither their text nor
+// their place goes into anything they do.
+bool kindAlone(TokenType type) {
+  switch (type) {
+    case TokenType::Include:
+    case TokenType::IncludeText:
+    case TokenType::Set:
+    case TokenType::SetIf:
+    case TokenType::Push:
+    case TokenType::Pop:
+    case TokenType::Unset:
+    case TokenType::Keys:
+    case TokenType::Macro:
+    case TokenType::If:
+    case TokenType::Foreach:
+    case TokenType::While:
+    case TokenType::Compare:
+    case TokenType::Empty:
+    case TokenType::Size:
+    case TokenType::Rand:
+    case TokenType::IsScalar:
+    case TokenType::IsArray:
+    case TokenType::IsHash:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The same sorting for the lexer's text runs: 1 written, 2 vanishes.
 int runKind(TokenType type) {
   switch (plainText(type)) {
@@ -60,7 +89,7 @@ int runKind(TokenType type) {
 // run once more) is written straight from the token cache, as dispatch would
 // write it, without a copy of the token: then true is returned and `token`
 // is left alone.
-bool ParserState::nextStatementToken(std::ostream* out, Token& token) {
+bool ParserState::nextStatementToken(std::ostream* out, Token& token, bool inBlock) {
   const TokenCache::Entry* entry = lexer.peekReplayed();
   if (entry == nullptr) {
     token = lexer.getToken();
@@ -82,6 +111,16 @@ bool ParserState::nextStatementToken(std::ostream* out, Token& token) {
         recordError(error.what());
       }
       return true;
+    }
+    // Statements that dispatch by their kind alone, and the closing brace of
+    // a block (which ends it), need no copy of the token's text.
+    if (kindAlone(entry->token.type) || (inBlock && entry->token.type == TokenType::CloseBrace)) {
+      token.type = entry->token.type;
+      token.text.clear();
+      token.line = lexer.line();
+      token.column = lexer.column();
+      lexer.skipPeeked(*entry);
+      return false;
     }
     token = lexer.takePeeked(*entry);
     return false;
@@ -225,7 +264,7 @@ void ParserState::runBlock(std::ostream* out) {
     if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
   }
   for (;;) {
-    if (nextStatementToken(out, token)) continue;
+    if (nextStatementToken(out, token, true)) continue;
     if (token.type == TokenType::Eof) {
       recordError("Unexpected end of file");
       return;
@@ -255,7 +294,7 @@ bool ParserState::runLoopBody(std::ostream* out) {
     if (token.type != TokenType::OpenBrace) recordError("Expected open brace '{'", &token);
   }
   for (;;) {
-    if (nextStatementToken(out, token)) continue;
+    if (nextStatementToken(out, token, true)) continue;
     switch (token.type) {
       case TokenType::Eof:
         recordError("Unexpected end of file");

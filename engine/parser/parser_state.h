@@ -60,7 +60,9 @@ class ParserState {
   // --- run loop, blocks, messages (dispatch.cpp)
   bool execute(std::ostream* out);
   void dispatch(std::ostream* out, Token token);
-  bool nextStatementToken(std::ostream* out, Token& token);
+  // `inBlock`: a closing brace ends what is being run (a block or a loop
+  // body) rather than being a statement.
+  bool nextStatementToken(std::ostream* out, Token& token, bool inBlock = false);
   void writeName(std::ostream* out, const std::string& name);
   void runBlock(std::ostream* out);
   bool runLoopBody(std::ostream* out);
