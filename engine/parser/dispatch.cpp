@@ -45,6 +45,7 @@ PlainText plainText(TokenType type) {
 // Statements that dispatch reads by their kind alone: neither their text nor
 // their place goes into anything they do.
 bool kindAlone(TokenType type) {
+  if (isKeywordBuiltin(type)) return true;
   switch (type) {
     case TokenType::Include:
     case TokenType::IncludeText:
@@ -58,13 +59,6 @@ bool kindAlone(TokenType type) {
     case TokenType::If:
     case TokenType::Foreach:
     case TokenType::While:
-    case TokenType::Compare:
-    case TokenType::Empty:
-    case TokenType::Size:
-    case TokenType::Rand:
-    case TokenType::IsScalar:
-    case TokenType::IsArray:
-    case TokenType::IsHash:
       return true;
     default:
       return false;

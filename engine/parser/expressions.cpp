@@ -64,6 +64,19 @@ void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOpe
   }
 }
 
+// The value of a call (a macro or function, whose output it is, or a keyword
+// built-in) into `value`; the reader stands after the call's name.
+void ParserState::callValue(TokenType type, const std::string& callText, Object& value) {
+  if (type == TokenType::UserMacro) {
+    CallOutputs::Lease output(*callOutputs);
+    callUserMacro(callText, &output.stream());
+    value = output.text();
+  } else {
+    std::string result = keywordBuiltin(type).text;
+    value = result;
+  }
+}
+
 // What the levels above a primary do once it was read into `value` with
 // `lookahead` after it: each level's operators in turn, innermost first, as
 // the levels return one into the other.
@@ -87,14 +100,7 @@ Object ParserState::evaluateFromCall(TokenType type, const std::string& callText
     recordNestingError("Error: expression nested too deeply");
     return Object();
   }
-  if (type == TokenType::UserMacro) {
-    CallOutputs::Lease output(*callOutputs);
-    callUserMacro(callText, &output.stream());
-    value = output.text();
-  } else {
-    std::string result = keywordBuiltin(type).text;
-    value = result;
-  }
+  callValue(type, callText, value);
   // The operator before the call applies to its value, as parseUnary
   // applies it once the call's lookahead is read (which nothing tells).
   if (unary != 0) value = integerToText(applyUnary(unary, textToInteger(value.scalar())));
@@ -182,13 +188,7 @@ Object ParserState::parsePrimary(Object& value) {
         value = text;
         break;
       }
-      case TokenType::UserMacro: {
-        std::string callText = token.text;
-        CallOutputs::Lease output(*callOutputs);
-        callUserMacro(callText, &output.stream());
-        value = output.text();
-        break;
-      }
+      case TokenType::UserMacro:
       case TokenType::Compare:
       case TokenType::Empty:
       case TokenType::Size:
@@ -196,8 +196,8 @@ Object ParserState::parsePrimary(Object& value) {
       case TokenType::IsScalar:
       case TokenType::IsArray:
       case TokenType::IsHash: {
-        std::string result = keywordBuiltin(token.type).text;
-        value = result;
+        const std::string callText = token.text;
+        callValue(token.type, callText, value);
         break;
       }
       default:

@@ -16,19 +16,7 @@ const char kNeedId[] = "Syntax error, expected id";
 
 // A token that begins a call: of a macro or function, or of a keyword built-in.
 bool isCall(TokenType type) {
-  switch (type) {
-    case TokenType::UserMacro:
-    case TokenType::Compare:
-    case TokenType::Empty:
-    case TokenType::Size:
-    case TokenType::Rand:
-    case TokenType::IsScalar:
-    case TokenType::IsArray:
-    case TokenType::IsHash:
-      return true;
-    default:
-      return false;
-  }
+  return type == TokenType::UserMacro || isKeywordBuiltin(type);
 }
 
 }  // namespace

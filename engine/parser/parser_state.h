@@ -146,6 +146,7 @@ class ParserState {
   Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
   void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
   void continueExpression(Object& value, Object& lookahead);
+  void callValue(TokenType type, const std::string& callText, Object& value);
   // What a call's evaluation records of the tokens after the call's value
   // (the continuation of the expression): the tokens, the moves from `from`,
   // and where the call's own list ended.

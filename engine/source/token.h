@@ -57,6 +57,12 @@ enum class TokenType : int32_t {
   IsHash = 43,
 };
 
+// The keywords of the built-ins the lexer knows (@compare, @empty, @size,
+// @rand, @isscalar, @isarray, @ishash).
+inline bool isKeywordBuiltin(TokenType type) {
+  return type >= TokenType::Compare && type <= TokenType::IsHash;
+}
+
 struct Token {
   TokenType type = TokenType::Error;
   std::string text;

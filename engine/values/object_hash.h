@@ -313,17 +313,6 @@ class BasicObjectHash {
     return {const_iterator(&*slot), true};
   }
 
-  // Adds `key` at the end without a search when it sorts after every key
-  // present (a hash built from members already in order); any other key is
-  // inserted where it belongs, as emplace does.
-  void append(std::string_view key, Ref value) {
-    if (!tree_ && flat_.size() < kFlatLimit && (flat_.empty() || flat_.back().first.view() < key)) {
-      flat_.push_back(Entry{HashKey(key), std::move(value)});
-      return;
-    }
-    emplace(key, std::move(value));
-  }
-
   // Adds `key` at the end, for a caller that builds a small hash from a
   // fixed list of keys in order (each sorts after those present; at most
   // kFlatLimit of them): no search and no comparison.
