@@ -28,8 +28,8 @@ bool ParserState::nextSignificantToken(Token& token) {
 
 // parameters := "(" [ expression { "," expression } [","] ] ")"
 //
-// A list of plain names alone, read again (a call in a loop or a macro), is
-// replayed from what its first reading recorded.
+// A list read again (a call in a loop or a macro) is replayed from what its
+// first reading again recorded, as far as that goes (see list_replay.cpp).
 bool ParserState::parseParameters(Object& parameters, Arguments use) {
   // An array kept from an earlier call keeps its storage.
   if (parameters.kind() == ObjectKind::Array) {

@@ -79,11 +79,13 @@ class ParserState {
   // runs. A shared element must not be changed.
   enum class Arguments { Copied, MaySharePlainNames };
   bool parseParameters(Object& parameters, Arguments use = Arguments::Copied);
-  // A list of plain names alone being recorded as it is read (see NameList).
+  // A list being recorded as it is read (see NameList).
   struct NameListRecording {
     Lexer::Mark start;  // the moves are measured from the list's start
     NameList list;
-    bool complete = false;  // read to its ")" with nothing but plain names
+    // Read to its ")" with nothing but what a NameList keeps, or up to a
+    // call that it keeps the place of.
+    bool complete = false;
   };
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
                           NameListRecording* recording = nullptr);
