@@ -49,6 +49,11 @@ bool ParserState::useKeptContinuation(const NameList& list, const Lexer::Mark& s
       !NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit)) {
     return false;
   }
+  // The call's value is the whole argument: nothing to compute.
+  if (list.continuation.nodes.size() == 1) {
+    lexer.replayMove(start, list.afterContinuation);
+    return true;
+  }
   struct Slots {
     std::vector<ObjectRef>& values;
     std::size_t base;

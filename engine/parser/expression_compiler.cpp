@@ -161,8 +161,9 @@ bool compileExpression(const Token& first, const std::vector<Lexer::TappedToken>
 bool compileContinuation(const std::vector<Lexer::TappedToken>& tapped, CompiledExpression& out) {
   out = CompiledExpression();
   const Token value;  // stands for the value; its kind is never looked at
-  // Only worth keeping with an operator after the value.
-  return Compiler(value, tapped, out, true).run() && out.nodes.size() > 1;
+  // The value alone (a call that is the whole argument) is kept too: its
+  // replay then reads nothing after the call.
+  return Compiler(value, tapped, out, true).run();
 }
 
 }  // namespace KIV

@@ -18,10 +18,9 @@ namespace {
 // name a parameter twice) is put back to the last value it shadowed.
 class ParameterBindings {
  public:
-  // `distinct`: no name is in the list twice.
-  explicit ParameterBindings(Object& root, const std::vector<std::string>& names, bool distinct)
-      : root_(root), names_(names), distinct_(distinct) {
-    saved_.reserve(names.size());
+  explicit ParameterBindings(Object& root, const Macro& macro)
+      : root_(root), names_(macro.parameters), distinct_(macro.plainParameters), hints_(macro.slotHints) {
+    if (names_.size() > kInline) more_.reserve(names_.size() - kInline);
   }
   ~ParameterBindings() {
     try {
@@ -30,10 +29,10 @@ class ParameterBindings {
         putBackDistinct(entries);
         return;
       }
-      for (std::size_t i = 0; i < saved_.size(); ++i) {
+      for (std::size_t i = 0; i < count_; ++i) {
         const ObjectRef* restore = nullptr;
-        for (std::size_t j = 0; j < saved_.size(); ++j) {
-          if (saved_[j] && names_[j] == names_[i]) restore = &saved_[j];
+        for (std::size_t j = 0; j < count_; ++j) {
+          if (saved(j) && names_[j] == names_[i]) restore = &saved(j);
         }
         if (restore != nullptr) {
           entries[names_[i]] = *restore;
@@ -48,15 +47,18 @@ class ParameterBindings {
   ParameterBindings(const ParameterBindings&) = delete;
   ParameterBindings& operator=(const ParameterBindings&) = delete;
 
-  // Each name gets back what it shadowed itself, found with one search.
+  // Each name gets back what it shadowed itself, found with one search, or
+  // none. The names are all different, so the order does not matter: the
+  // last bound goes first, which leaves every other name where it was bound
+  // (see bindPlain).
   void putBackDistinct(ObjectHash& entries) {
-    for (std::size_t i = 0; i < saved_.size(); ++i) {
-      const auto found = entries.find(names_[i]);
-      if (saved_[i]) {
+    for (std::size_t i = count_; i-- > 0;) {
+      const auto found = entries.findNear(names_[i], hints_[i]);
+      if (saved(i)) {
         if (found != entries.end()) {
-          found->second = saved_[i];
+          found->second = saved(i);
         } else {
-          entries.emplace(names_[i], saved_[i]);
+          entries.emplaceNear(names_[i], saved(i), hints_[i]);
         }
       } else if (found != entries.end()) {
         entries.erase(found);
@@ -66,30 +68,48 @@ class ParameterBindings {
 
   // Binds the next name of the list.
   void bind(const ObjectRef& previous, ObjectRef value) {
-    const std::string& name = names_[saved_.size()];
-    saved_.push_back(previous);
+    const std::string& name = names_[count_];
+    push(previous);
     root_.hash()[name] = std::move(value);
   }
   // The same for a plain top-level name: what a lookup would find is the
-  // entry itself, so one search finds what it shadows and binds it.
+  // entry itself, so one search finds what it shadows and binds it. The
+  // search starts where the name stood at the call before.
   void bindPlain(ObjectRef value) {
-    const std::string& name = names_[saved_.size()];
+    const std::size_t index = count_;
+    const std::string& name = names_[index];
     ObjectHash& entries = root_.hash();
-    const auto found = entries.find(name);
+    const auto found = entries.findNear(name, hints_[index]);
     if (found != entries.end()) {
-      saved_.push_back(found->second);
+      push(found->second);
       found->second = std::move(value);
     } else {
-      saved_.emplace_back();
-      entries.emplace(name, std::move(value));
+      push(ObjectRef());
+      entries.emplaceNear(name, std::move(value), hints_[index]);
     }
   }
 
  private:
+  // What each bound name shadowed, if anything: macros have few parameters,
+  // so the first few are kept in place.
+  static constexpr std::size_t kInline = 4;
+  ObjectRef& saved(std::size_t index) { return index < kInline ? inline_[index] : more_[index - kInline]; }
+  void push(ObjectRef previous) {
+    if (count_ < kInline) {
+      inline_[count_] = std::move(previous);
+    } else {
+      more_.push_back(std::move(previous));
+    }
+    ++count_;
+  }
+
   Object& root_;
   const std::vector<std::string>& names_;
   bool distinct_;
-  std::vector<ObjectRef> saved_;  // what each bound name shadowed, if anything
+  std::vector<uint32_t>& hints_;
+  ObjectRef inline_[kInline];
+  std::vector<ObjectRef> more_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -144,6 +164,7 @@ void ParserState::defineMacro() {
     recordError("Expected close parenthesis", &token);
     return;
   }
+  macro->slotHints.assign(macro->parameters.size(), 0);
   if (lexer.readBraceBlock(macro->body, macro->bodyLine)) {
     recordError("Expected macro body {}");
     return;
@@ -199,7 +220,7 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   for (ObjectRef& value : values) {
     if (value.useCount() > 1) value = ObjectRef::emplace(*value);
   }
-  ParameterBindings bindings(symbols->root(), parameters, macro->plainParameters);
+  ParameterBindings bindings(symbols->root(), *macro);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     ObjectRef value = i < values.size() ? std::move(values[i]) : ObjectRef::emplace(std::string());
     if (macro->plainParameters) {

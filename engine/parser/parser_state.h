@@ -35,6 +35,9 @@ struct Macro {
   // Every parameter name is a plain top-level name (no ".", "[" or "$"),
   // each a different one: a call then binds each with one search.
   bool plainParameters = true;
+  // Where each plain parameter stood in the top-level table last time it
+  // was bound (see ObjectHash::findNear).
+  mutable std::vector<uint32_t> slotHints;
   int32_t bodyLine = 0;
   std::string body;
   // Shared by the lexers of every call, so the body is read once for all.

@@ -87,7 +87,8 @@ struct NameList {
   uint32_t callLineStep = 0;  // the line of the argument's first token
   ReaderMove afterCall;
   // What follows the call's value up to the end of its argument, when it
-  // holds operators over names and literals alone ("@size(x) == 0"): kept
+  // holds operators over names and literals alone ("@size(x) == 0") or
+  // nothing (the call is the whole argument, the value alone): kept
   // as an expression that begins with the value, to be used when the call's
   // own list ends where it ended (`callEnd`, and the line as a step).
   bool keptContinuation = false;

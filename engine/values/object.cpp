@@ -129,27 +129,6 @@ ObjectRef::ObjectRef(Object* adopted) {
   record_ = createRecord(std::move(*owned));
 }
 
-// Both assignments store the new record before releasing the old one: the
-// release may destroy the Object that holds this very handle (or `other`).
-ObjectRef& ObjectRef::operator=(const ObjectRef& other) {
-  if (record_ == other.record_) return *this;
-  SharedRecord* incoming = other.record_;
-  if (incoming != nullptr) ++incoming->link.alive.count;
-  SharedRecord* previous = record_;
-  record_ = incoming;
-  release(previous);
-  return *this;
-}
-
-ObjectRef& ObjectRef::operator=(ObjectRef&& other) noexcept {
-  if (this == &other) return *this;
-  SharedRecord* previous = record_;
-  record_ = other.record_;
-  other.record_ = nullptr;
-  release(previous);
-  return *this;
-}
-
 ObjectRef ObjectRef::make(Object value) {
   ObjectRef handle;
   handle.record_ = createRecord(std::move(value));

@@ -349,6 +349,27 @@ inline void ObjectRef::release(SharedRecord* record) noexcept {
   if (record != nullptr && --record->link.alive.count == 0) releaseLast(record);
 }
 
+// Both assignments store the new record before releasing the old one: the
+// release may destroy the Object that holds this very handle (or `other`).
+inline ObjectRef& ObjectRef::operator=(const ObjectRef& other) {
+  if (record_ == other.record_) return *this;
+  SharedRecord* incoming = other.record_;
+  if (incoming != nullptr) ++incoming->link.alive.count;
+  SharedRecord* previous = record_;
+  record_ = incoming;
+  release(previous);
+  return *this;
+}
+
+inline ObjectRef& ObjectRef::operator=(ObjectRef&& other) noexcept {
+  if (this == &other) return *this;
+  SharedRecord* previous = record_;
+  record_ = other.record_;
+  other.record_ = nullptr;
+  release(previous);
+  return *this;
+}
+
 inline Object* ObjectRef::get() const {
   return record_ == nullptr ? nullptr : &record_->object;
 }

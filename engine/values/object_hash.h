@@ -286,6 +286,21 @@ class BasicObjectHash {
     return found;
   }
 
+  // emplace, with `hint` as findNear has it: a key missing from the place it
+  // was last inserted at (a name bound and unbound again and again) goes
+  // back there without a search.
+  std::pair<const_iterator, bool> emplaceNear(std::string_view key, Ref value, uint32_t& hint) {
+    if (!tree_ && hint <= flat_.size() && flat_.size() < kFlatLimit &&
+        (hint == 0 || flat_[hint - 1].first.view() < key) &&
+        (hint == flat_.size() || key < flat_[hint].first.view())) {
+      const auto slot = flat_.insert(flat_.begin() + hint, Entry{HashKey(key), std::move(value)});
+      return {const_iterator(&*slot), true};
+    }
+    const auto placed = emplace(key, std::move(value));
+    if (!tree_) hint = static_cast<uint32_t>(&*placed.first - flat_.data());
+    return placed;
+  }
+
   // The member `key`, inserted with an empty handle when missing.
   Ref& operator[](std::string_view key) { return emplace(key, Ref()).first->second; }
 
