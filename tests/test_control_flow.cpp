@@ -217,6 +217,34 @@ TEST(Loops, PlainTextReadAgainInOnePieceReadsAsTokenByToken) {
   }
 }
 
+// Names written as statements and read again are looked up from their
+// members, cut once; the result must be what reading the name gives, pass
+// after pass, while the values change kind, vanish or shadow one another.
+TEST(Loops, NamesReadAgainAsStatementsReadAsTheFirstTime) {
+  const std::vector<Case> cases = {
+      {"members that change kind and vanish",
+       "@set(h.a, 1)@foreach i (1, 2, 3, 4, 5) {[${h.a}][${i}][${nope}][${h.a.b}][${h}]"
+       "@if (${i} == 2) {@unset(h)@set(h.a.b, 'x')}@if (${i} == 3) {@unset(h)@set(h, 's')}@if (${i} == 4) {@push(h, 1)}}",
+       "[1][1][][][[HASH]][1][2][][][[HASH]][[HASH]][3][][x][[HASH]][][4][][][s][][5][][][[ARRAY]]", {}},
+      {"the loop variable, the default one, indexes and names rendered",
+       "@set(n, 'i')@foreach ('a', 'b') {<${.}>@foreach i ('x', 'y') {${i}${${n}}${.}}}@set(l[1], 'q')"
+       "@foreach k (0, 1) {${l[${k}]}|}",
+       "<a>xiayia<b>xibyib|q|", {}},
+      {"a macro's parameters written as statements, shadowing and not",
+       "@set(v, 'outer')@macro(m, v, w) {${v}/${w};}@foreach i (1, 2, 3) {@m(${i}, 'x')${v}${w}.}", "1/x;outer.2/x;outer.3/x;outer.", {}},
+  };
+  for (const Case& c : cases) {
+    KIV::WorkBudget::set(0);
+    const Rendered cached = render(c.text);
+    KIV::WorkBudget::set(uint64_t{1} << 40);
+    const Rendered read = render(c.text);
+    KIV::WorkBudget::set(0);
+    EXPECT_EQ(cached.output, c.output) << c.name;
+    EXPECT_EQ(cached.output, read.output) << c.name;
+    EXPECT_EQ(cached.messages, read.messages) << c.name;
+  }
+}
+
 // A loop variable gets a one-level copy of each element: its members are the
 // element's own (a change to one is seen through the element), while members
 // added to the variable are its alone. This holds also when an element is a

@@ -2,6 +2,7 @@
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
+#include "engine/values/name_resolution.h"
 #include "engine/values/text_output.h"
 
 namespace KIV {
@@ -77,6 +78,11 @@ int runKind(TokenType type) {
   }
 }
 
+// A name that resolves without rendering anything, cut at its dots.
+bool splitStatementName(std::string_view name, std::vector<std::string>& members) {
+  return resolvesWithoutRendering(name) && Symbols::splitPlainName(name, members);
+}
+
 }  // namespace
 
 // The next token of a statement list. Text read again (a loop body, a block
@@ -116,6 +122,9 @@ bool ParserState::nextStatementToken(std::ostream* out, Token& token, bool inBlo
       lexer.skipPeeked(*entry);
       return false;
     }
+    // A plain name is written from its members, cut once (a statement of
+    // its own, as dispatch would write it).
+    if (entry->token.type == TokenType::Id && writeReplayedName(out, *entry)) return true;
     token = lexer.takePeeked(*entry);
     return false;
   }
@@ -240,6 +249,34 @@ void ParserState::writeName(std::ostream* out, const std::string& name) {
   takeNameRefusal();
   std::string_view text;
   if (failed || !displayText(*found, text)) return;
+  if (out && !text.empty()) writeText(*out, text);
+}
+
+// A name read again as a statement, from the cache entry `entry`: written
+// as dispatch would write it when it is a plain name; false otherwise, with
+// nothing read. Like text runs, it is left aside while a work budget counts
+// the steps, which lets the two ways be compared.
+bool ParserState::writeReplayedName(std::ostream* out, const TokenCache::Entry& entry) {
+  if (WorkBudget::limited()) return false;
+  const PlainName* name = lexer.plainNameOf(entry, splitStatementName);
+  if (name == nullptr) return false;
+  lexer.skipPeeked(entry);
+  WorkBudget::spend();
+  try {
+    writePlainName(out, *name);
+  } catch (const kivexception& error) {
+    recordError(error.what());
+  }
+  return true;
+}
+
+// The same for a name that resolves without rendering, cut into its members.
+void ParserState::writePlainName(std::ostream* out, const PlainName& name) {
+  ObjectRef found;
+  const bool failed = symbols->lookupMembers(name.members, found, name.hints.data());
+  takeNameRefusal();
+  std::string_view text;
+  if (failed || !found || !displayText(*found, text)) return;
   if (out && !text.empty()) writeText(*out, text);
 }
 

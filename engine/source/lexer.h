@@ -40,6 +40,10 @@ class Lexer {
   const TokenCache::Entry* peekReplayedArgument() const { return replayableEntry(true); }
   // The peeked token as getToken would give it.
   Token takePeeked(const TokenCache::Entry& entry);
+  // The plain name a peeked Id entry holds (see TokenCache::plainName).
+  const PlainName* plainNameOf(const TokenCache::Entry& entry, TokenCache::NameSplitter split) {
+    return cache_ ? cache_->plainName(entry, split) : nullptr;
+  }
   // The plain-text run that begins with the peeked `first`, when it holds more
   // than that one token; `kindOf` sorts the token kinds: 0 not plain text,
   // 1 written, 2 vanishes. skipRun then moves the reader past all of it.

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -99,6 +100,14 @@ struct NameList {
   ReaderMove afterContinuation;
 };
 
+// A name written where it stands ("${a.b}" as a statement) that resolves
+// without rendering anything: cut into its members once, and where each was
+// found last time (see Symbols::lookupMembers).
+struct PlainName {
+  std::vector<std::string> members;
+  mutable std::vector<uint32_t> hints;
+};
+
 // A stretch of plain-text tokens (texts, blanks, escapes, comments, line
 // joins) that follow one another in the cache, replayed as one: the texts of
 // those that are written, joined, how many tokens it stands for, and how the
@@ -129,9 +138,14 @@ class TokenCache {
     uint32_t next = 0;  // 1 + the next entry at the same offset; 0: none
     // The text run that starts here: 0 not looked for yet, kNoRun none,
     // otherwise 1 + its index. Filled in on first use, hence mutable.
+    // For a name (an Id token, which no run holds): the same for its
+    // PlainName, with kNoName for none.
     mutable uint32_t run = 0;
   };
   static constexpr uint32_t kNoRun = UINT32_MAX;
+  static constexpr uint32_t kNoName = UINT32_MAX;
+  // Cuts a name into its members; false when it is not a plain name.
+  using NameSplitter = bool (*)(std::string_view name, std::vector<std::string>& members);
 
   const Entry* find(uint32_t offset, uint8_t state) const {
     if (offset >= firstAt_.size()) return nullptr;
@@ -165,6 +179,23 @@ class TokenCache {
     nameLists_.emplace(nameListKey(offset, state), std::move(list));
   }
 
+  // The members of the name `entry` holds, cut by `split` on first use, or
+  // null when it is not a plain name.
+  const PlainName* plainName(const Entry& entry, NameSplitter split) {
+    uint32_t& index = entry.run;  // an Id's (see Entry::run)
+    if (index == 0) {
+      PlainName name;
+      if (names_.size() < kMaxEntries && split(entry.token.text, name.members)) {
+        name.hints.assign(name.members.size(), 0);
+        names_.push_back(std::move(name));
+        index = static_cast<uint32_t>(names_.size());
+      } else {
+        index = kNoName;
+      }
+    }
+    return index == kNoName ? nullptr : &names_[index - 1];
+  }
+
   const TextRun& run(uint32_t index) const { return runs_[index - 1]; }
   // Keeps `run` and returns 1 + its index, or kNoRun beyond the caps.
   uint32_t addRun(TextRun&& run) {
@@ -190,6 +221,7 @@ class TokenCache {
   static constexpr std::size_t kMaxRunText = std::size_t{8} << 20;
   std::vector<TextRun> runs_;
   std::size_t runText_ = 0;
+  std::vector<PlainName> names_;
 
   // Expressions kept as trees take memory for every node; past this many
   // nodes a list is read again rather than kept.
