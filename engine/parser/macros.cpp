@@ -169,7 +169,7 @@ void ParserState::defineMacro() {
     recordError("Expected macro body {}");
     return;
   }
-  (*macros)[name] = std::move(macro);
+  macros->define(name, std::move(macro));
 }
 
 const UserFunction* ParserState::findFunction(const std::string& name) const {
@@ -196,8 +196,8 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   CallArguments::Lease lease(*callArguments);
   Object& arguments = lease.array();
   if (parseParameters(arguments, Arguments::MaySharePlainNames)) return;
-  auto found = macros->find(std::string_view(callText).substr(1));
-  if (found == macros->end()) {
+  const MacroTable::Handle* found = macros->find(std::string_view(callText).substr(1));
+  if (found == nullptr) {
     recordError("Undefined macro: " + callText);
     return;
   }
@@ -209,7 +209,7 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   // The body may redefine this very macro (through an @include): the call
   // holds the macro it started, and reads the body in place. A zero byte ends
   // the body text: the one that terminates c_str().
-  const std::shared_ptr<const Macro> macro = found->second;
+  const std::shared_ptr<const Macro> macro = *found;
   const std::vector<std::string>& parameters = macro->parameters;
   Buffer buffer(Buffer::Borrowed{}, macro->body.c_str(), macro->body.size() + 1);
 

@@ -23,31 +23,13 @@
 #include "engine/parser/call_arguments.h"
 #include "engine/parser/call_outputs.h"
 #include "engine/parser/function_table.h"
+#include "engine/parser/macro_table.h"
 #include "engine/source/buffer.h"
 #include "engine/source/lexer.h"
 #include "engine/values/object.h"
 #include "engine/values/symbols.h"
 
 namespace KIV {
-
-struct Macro {
-  std::vector<std::string> parameters;
-  // Every parameter name is a plain top-level name (no ".", "[" or "$"),
-  // each a different one: a call then binds each with one search.
-  bool plainParameters = true;
-  // Where each plain parameter stood in the top-level table last time it
-  // was bound (see ObjectHash::findNear).
-  mutable std::vector<uint32_t> slotHints;
-  int32_t bodyLine = 0;
-  std::string body;
-  // Shared by the lexers of every call, so the body is read once for all.
-  std::shared_ptr<TokenCache> tokens = std::make_shared<TokenCache>();
-};
-
-// Searched by string_view (std::less<>): a call looks up the name of its
-// token without building a copy of it. A call holds its macro through the
-// handle, so the body may redefine the macro while it runs.
-using MacroTable = std::map<std::string, std::shared_ptr<const Macro>, std::less<>>;
 
 class ParserState {
  public:

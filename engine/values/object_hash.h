@@ -129,6 +129,10 @@ class HashKey {
   }
 
   friend bool operator==(const HashKey& key, std::string_view text) { return key.view() == text; }
+  // The same test, without a call to compare bytes when the text is short.
+  bool equals(std::string_view text) const {
+    return Probe::fits(text) ? matches(Probe(text)) : view() == text;
+  }
   // Equal keys have equal bytes when short (see Probe).
   bool sameAs(const HashKey& other) const {
     if (!isLong() && !other.isLong()) return std::memcmp(bytes_, other.bytes_, sizeof bytes_) == 0;
@@ -280,7 +284,7 @@ class BasicObjectHash {
   // a hash of this shape (a name looked up again and again: in the same
   // table, or in the same member of every album), and updating it.
   const_iterator findNear(std::string_view key, uint32_t& hint) const {
-    if (!tree_ && hint < flat_.size() && flat_[hint].first.view() == key) return const_iterator(&flat_[hint]);
+    if (!tree_ && hint < flat_.size() && flat_[hint].first.equals(key)) return const_iterator(&flat_[hint]);
     const const_iterator found = find(key);
     if (!tree_ && found != end()) hint = static_cast<uint32_t>(&*found - flat_.data());
     return found;

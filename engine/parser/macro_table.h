@@ -1,0 +1,64 @@
+// The macros a template defines, by name. A call holds its macro through the
+// handle, so the body may redefine the macro while it runs. Calls in a loop
+// ask for the same few names again and again: the answers for recent names
+// are remembered, and forgotten when a macro is defined.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/parser/recent_names.h"
+#include "engine/source/token_cache.h"
+
+namespace KIV {
+
+struct Macro {
+  std::vector<std::string> parameters;
+  // Every parameter name is a plain top-level name (no ".", "[" or "$"),
+  // each a different one: a call then binds each with one search.
+  bool plainParameters = true;
+  // Where each plain parameter stood in the top-level table last time it
+  // was bound (see ObjectHash::findNear).
+  mutable std::vector<uint32_t> slotHints;
+  int32_t bodyLine = 0;
+  std::string body;
+  // Shared by the lexers of every call, so the body is read once for all.
+  std::shared_ptr<TokenCache> tokens = std::make_shared<TokenCache>();
+};
+
+class MacroTable {
+ public:
+  using Handle = std::shared_ptr<const Macro>;
+
+  MacroTable() = default;
+  // The remembered answers point into this table's own map.
+  MacroTable(const MacroTable&) = delete;
+  MacroTable& operator=(const MacroTable&) = delete;
+
+  // Defines `name`, or replaces the macro it named.
+  void define(const std::string& name, Handle macro) {
+    recent_.forget();
+    byName_[name] = std::move(macro);
+  }
+
+  // The macro of `name`, or null when there is none.
+  const Handle* find(std::string_view name) const {
+    if (const Handle* const* known = recent_.find(name)) return *known;
+    const auto found = byName_.find(name);
+    const Handle* macro = found == byName_.end() ? nullptr : &found->second;
+    recent_.remember(name, macro);
+    return macro;
+  }
+
+ private:
+  // Searched by string_view (std::less<>): a call looks up the name of its
+  // token without building a copy of it.
+  std::map<std::string, Handle, std::less<>> byName_;
+  mutable RecentNames<const Handle*> recent_;  // null: no such macro
+};
+
+}  // namespace KIV
