@@ -266,6 +266,13 @@ bool Object::assignHashInPlace(const Object& source) {
 
 Object& Object::operator=(Object&& other) noexcept {
   if (this == &other) return *this;
+  // Text into text (an expression's value replacing another): no Object can
+  // live inside either.
+  if (std::holds_alternative<Text>(payload_) && std::holds_alternative<Text>(other.payload_)) {
+    std::get<Text>(payload_) = std::move(std::get<Text>(other.payload_));
+    other.payload_ = std::monostate{};
+    return *this;
+  }
   // Take the source's payload out first: `other` may live inside this
   // Object's payload and is destroyed with it.
   Payload taken(std::move(other.payload_));
@@ -277,6 +284,12 @@ Object& Object::operator=(Object&& other) noexcept {
 Object& Object::operator=(const std::string& text) {
   if (std::holds_alternative<Text>(payload_)) {
     std::get<Text>(payload_).assign(text.data(), text.size());
+  } else if (std::holds_alternative<std::monostate>(payload_)) {
+    // Nothing to keep alive while the text is built (a fresh value, as a
+    // call's result is). The text is made first: if that fails, the value
+    // stays as it was.
+    Text made(text.data(), text.size());
+    payload_.emplace<Text>(std::move(made));
   } else {
     replacePayload(Payload(std::in_place_type<Text>, text.data(), text.size()));
   }
