@@ -53,6 +53,39 @@ TEST(Macros, DefineAndCall) {
   });
 }
 
+// An argument that shares a variable's value is copied one level for the
+// call, so a body that changes its parameter leaves the variable as it was.
+// A body that can change nothing is given the value itself: it reads the
+// same either way. Each body below writes in a different way (directly,
+// through another macro, a loop, an include, a rendered name, a pop) or only
+// reads, and the variable afterwards is what copies make it.
+TEST(Macros, SharedArgumentsAreCopiedForBodiesThatMayWrite) {
+  checkCases({
+      {"a member set through the parameter (members are shared)",
+       "@set(h.a, 'x')@macro(m, p) {@set(p.a, 'y')[${p.a}]}@m(${h})[${h.a}]", "[y][y]"},
+      {"the parameter unset", "@set(h.a, 'x')@macro(m, p) {@unset(p)[${p}]}@m(${h})[${h.a}]", "[][x]"},
+      {"a member added by another macro",
+       "@set(h.a, 'x')@macro(w, q) {@set(q.a, 'z')}@macro(m, p) {@w(${p})[${p.a}]@set(p.b, 'y')}@m(${h})"
+       "[${h.a}][${h.b}]",
+       "[z][z][]"},
+      {"the parameter as a loop variable",
+       "@set(v, 'keep')@macro(m, p) {@foreach p ('a', 'b') {${p}}}@m(${v})[${v}]", "ab[keep]"},
+      {"a body that only reads",
+       "@set(h.a, 'x')@macro(m, p) {[${p.a}]@uc(${p.a})@if (@size(${p}) == 1) {one}}@m(${h})[${h.a}]"
+       "@m(${h.a})",
+       "[x]X[x][]one"},
+      {"a name rendered to the parameter",
+       "@set(h.a, 'x')@set(n, 'p')@macro(m, p) {@set(${n}.a, 'r')[${${n}.a}]}@m(${h})[${h.a}]", "[][x]"},
+      {"an index, then a push", "@set(l[0], 'x')@set(i, 0)@macro(m, p) {[${p[${i}]}]@push(p, 'y')}@m(${l})@size(${l})",
+       "[x]1"},
+      {"an include that sets the parameter", "@set(v, 'keep')@macro(m, p) {@include('inc.kiv')[${p}]}@m(${v})[${v}]",
+       "[changed][keep]", {}, {{"inc.kiv", "@set(p, 'changed')"}}},
+      {"a pop from the parameter",
+       "@set(h.a, 'x')@macro(m, p, q) {@pop(q, p)[${q}]}@push(arr, 'e')@m(${arr}, ${h})[${h.a}]@size(${arr})",
+       "[e][x]1"},
+  });
+}
+
 TEST(Macros, DefinitionErrors) {
   checkCases({
       {"inside a block the rest is template content",

@@ -11,6 +11,8 @@
 namespace KIV {
 
 // `parameters` is an Array whose elements are handles to the argument values.
+// A function only reads those values: they may be variables' own, shared
+// with the call rather than copied.
 using UserFunction = bool (*)(std::ostream& out, Object& parameters);
 
 }  // namespace KIV

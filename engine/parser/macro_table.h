@@ -24,6 +24,9 @@ struct Macro {
   // Where each plain parameter stood in the top-level table last time it
   // was bound (see ObjectHash::findNear).
   mutable std::vector<uint32_t> slotHints;
+  // Whether the body can change no variable (see read_only_body.cpp): -1
+  // not known yet.
+  mutable int8_t readsOnly = -1;
   int32_t bodyLine = 0;
   std::string body;
   // Shared by the lexers of every call, so the body is read once for all.

@@ -8,6 +8,7 @@
 
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
+#include "engine/parser/read_only_body.h"
 
 namespace KIV {
 
@@ -215,10 +216,13 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
 
   // Arguments that share a variable's value are copied before anything else
   // runs (looking up a parameter name may render it); values made for the
-  // call alone are bound as they are.
+  // call alone are bound as they are. A body that can change no variable
+  // through plain parameters needs no copies (see read_only_body.cpp).
   ObjectArray& values = arguments.array();
-  for (ObjectRef& value : values) {
-    if (value.useCount() > 1) value = ObjectRef::emplace(*value);
+  if (!macro->plainParameters || !onlyReads(*macro)) {
+    for (ObjectRef& value : values) {
+      if (value.useCount() > 1) value = ObjectRef::emplace(*value);
+    }
   }
   ParameterBindings bindings(symbols->root(), *macro);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -238,6 +242,12 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   body.lexer.useCache(macro->tokens);
   body.runBlock(out);
   if (!body.nestingRefusal.empty()) recordNestingError(body.nestingRefusal);
+}
+
+bool ParserState::onlyReads(const Macro& macro) const {
+  // Functions are all registered before a run, and a macro lives for one.
+  if (macro.readsOnly < 0) macro.readsOnly = bodyOnlyReads(macro.body, *functions) ? 1 : 0;
+  return macro.readsOnly != 0;
 }
 
 void ParserState::callFunction(const std::string& callText, UserFunction function, std::ostream* out) {

@@ -169,6 +169,7 @@ class ParserState {
   const UserFunction* findFunction(const std::string& name) const;
   bool functionExists(const std::string& name) const;
   void invokeMacro(const std::string& callText, std::ostream* out);
+  bool onlyReads(const Macro& macro) const;
   void callFunction(const std::string& callText, UserFunction function, std::ostream* out);
   void callUserMacro(const std::string& callText, std::ostream* out);
 
