@@ -87,7 +87,11 @@ int ParserState::replayItems(const NameList& list, const Lexer::Mark& start, Obj
     if (expressionBase != nullptr) compiledValues.resize(expressionBase[0]);
     return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
   }
-  lexer.replayMove(start, list.end);
+  // The parenthesis after the last item usually ends the list: the reader
+  // already stands there.
+  if (list.afterName.empty() || list.afterName.back().endOffset != list.end.endOffset) {
+    lexer.replayMove(start, list.end);
+  }
   return 0;
 }
 
