@@ -135,11 +135,6 @@ Token Lexer::getArgToken() {
   return cachedToken(true);
 }
 
-uint8_t Lexer::readerState(bool argumentMode) const {
-  return static_cast<uint8_t>((argumentMode ? 1 : 0) | (ignoreIndent_ ? 2 : 0) | (ignoreBlankLine_ ? 4 : 0) |
-                              (column_ == 1 ? 8 : 0) | (line_ == 1 && column_ == 1 ? 16 : 0));
-}
-
 Lexer::Mark Lexer::mark() const {
   return {buffer_->offset(), line_, column_, columnRestarts_, readerState(true)};
 }
@@ -178,30 +173,6 @@ const NameList* Lexer::cachedNameList(const Mark& here, uint8_t flavor) const {
 
 void Lexer::rememberNameList(const Mark& start, NameList&& list, uint8_t flavor) {
   if (cache_) cache_->insertNameList(start.offset, static_cast<uint8_t>(start.state | flavor), std::move(list));
-}
-
-// A token read again is taken from the cache when there is one. A token is
-// kept only when replaying it is exact: it was read before (it starts below
-// the high-water mark), input remains after it (so the reader can be set to
-// its end), and it begins where the reader stood (a whitespace run followed
-// by a comment reads as the comment, which begins further on).
-const TokenCache::Entry* Lexer::replayableEntry(bool argumentMode) const {
-  const uint32_t start = buffer_->offset();
-  if (!cache_ || start >= cache_->highWater) return nullptr;
-  return cache_->find(start, readerState(argumentMode));
-}
-
-void Lexer::moveAlong(const TokenCache::Entry& entry) {
-  buffer_->seek(entry.endOffset);
-  line_ = wrapAdd(line_, entry.lineStep);
-  if (entry.columnRestarted) {
-    column_ = entry.column;
-    ++columnRestarts_;
-  } else {
-    column_ = wrapAdd(column_, static_cast<uint32_t>(entry.column));
-  }
-  ignoreIndent_ = entry.ignoreIndent;
-  ignoreBlankLine_ = entry.ignoreBlankLine;
 }
 
 Token Lexer::takePeeked(const TokenCache::Entry& entry) {

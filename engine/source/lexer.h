@@ -204,4 +204,35 @@ class Lexer {
   Mark tapStart_{};
 };
 
+// The reader's state as the token cache keys it. Asked before every token
+// read again: inline, as are the two below.
+inline uint8_t Lexer::readerState(bool argumentMode) const {
+  return static_cast<uint8_t>((argumentMode ? 1 : 0) | (ignoreIndent_ ? 2 : 0) | (ignoreBlankLine_ ? 4 : 0) |
+                              (column_ == 1 ? 8 : 0) | (line_ == 1 && column_ == 1 ? 16 : 0));
+}
+
+// A token read again is taken from the cache when there is one. A token is
+// kept only when replaying it is exact: it was read before (it starts below
+// the high-water mark), input remains after it (so the reader can be set to
+// its end), and it begins where the reader stood (a whitespace run followed
+// by a comment reads as the comment, which begins further on).
+inline const TokenCache::Entry* Lexer::replayableEntry(bool argumentMode) const {
+  const uint32_t start = buffer_->offset();
+  if (!cache_ || start >= cache_->highWater) return nullptr;
+  return cache_->find(start, readerState(argumentMode));
+}
+
+inline void Lexer::moveAlong(const TokenCache::Entry& entry) {
+  buffer_->seek(entry.endOffset);
+  line_ = wrapAdd(line_, entry.lineStep);
+  if (entry.columnRestarted) {
+    column_ = entry.column;
+    ++columnRestarts_;
+  } else {
+    column_ = wrapAdd(column_, static_cast<uint32_t>(entry.column));
+  }
+  ignoreIndent_ = entry.ignoreIndent;
+  ignoreBlankLine_ = entry.ignoreBlankLine;
+}
+
 }  // namespace KIV
