@@ -292,6 +292,18 @@ TEST(Loops, ExpressionsReadAgainGiveWhatTheFirstReadingGave) {
         "Error: division by zero at line 4",
         "Undefined macro: @nosuch at line 3",
         "Syntax error, expected comma or close parenthesis at line 3 near <id> 'z'"}},
+      {"a call that is a whole argument, its own list failing or spanning lines",
+       "@macro(show, x, y) {[${x}|${y}]}@set(arr, 1)@push(arr, 2)\n"
+       "@foreach i (1, 2, 3) {@show(@size(${arr}), @uc(${i}))@show(@size(${arr} q), 'k')@show(@nosuch(\n"
+       "), @uc('a'))@show(1, @size(${arr}\n"
+       "))@set(arr, ${i})}\n",
+       "\n[1|1][|], 'k')[|A][1|1][1|2][|], 'k')[|A][1|1][1|3][|], 'k')[|A][1|1]",
+       {"Syntax error, expected comma or close parenthesis at line 2 near <id> 'q'",
+        "Undefined macro: @nosuch at line 3",
+        "Syntax error, expected comma or close parenthesis at line 2 near <id> 'q'",
+        "Undefined macro: @nosuch at line 3",
+        "Syntax error, expected comma or close parenthesis at line 2 near <id> 'q'",
+        "Undefined macro: @nosuch at line 3"}},
       {"conditions of branches not taken are still read, and their calls made",
        "@macro(m) {@set(c, ${c} + 1)}@set(c, 0)@set(z, 0)\n"
        "@foreach i (1, 2, 3, 4, 5) {@if (${i} % 2) {odd} @elsif (${i} / ${z} == 1, @m()) {never} @elsif (@m() + ${c} > 2) {c} @elsif (${i}\n"
