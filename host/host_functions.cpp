@@ -252,6 +252,25 @@ bool xmlescapeFunction(std::ostream& out, Object& parameters) {
 
 enum class PathPart { Name, Directory };
 
+// The position of the last backslash in `path`, or npos. Names sit at the
+// end of long paths: sixteen bytes are tested at a time from the end.
+std::size_t lastBackslash(std::string_view path) {
+  std::size_t end = path.size();
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (; end >= 16; end -= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(path.data() + end - 16));
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+    if (hits != 0) {
+      unsigned highest = 15;
+      while ((hits >> highest) == 0) --highest;
+      return end - 16 + highest;
+    }
+  }
+#endif
+  return path.substr(0, end).rfind('\\');
+}
+
 // Paths are zero-terminated texts split at their last backslash; each
 // parameter is written as soon as it is checked, so a bad one leaves the
 // earlier results in place.
@@ -260,13 +279,13 @@ bool splitPaths(std::ostream& out, Object& parameters, PathPart part) {
     if (!isScalar(element)) return true;
     std::string_view path = element->text();
     path = path.substr(0, path.find('\0'));
-    const std::size_t lastBackslash = path.rfind('\\');
-    if (lastBackslash == std::string_view::npos) {
+    const std::size_t split = lastBackslash(path);
+    if (split == std::string_view::npos) {
       writeText(out, path);
     } else if (part == PathPart::Name) {
-      writeText(out, path.substr(lastBackslash + 1));
+      writeText(out, path.substr(split + 1));
     } else {
-      writeText(out, path.substr(0, lastBackslash));
+      writeText(out, path.substr(0, split));
     }
   }
   return false;

@@ -120,6 +120,20 @@ TEST(HostFunctions, PathSplitting) {
       {"filename", arrayOf({"/music/a/b.mp3"}), "/music/a/b.mp3", false},
       {"filepath", arrayOf({"/music/a/b.mp3"}), "/music/a/b.mp3", false},
       {"filename", arrayOf({"a\\b", "c\\d"}), "bd", false},
+      // Long paths are searched from the end sixteen bytes at a time: the
+      // last backslash on either side of a 16-byte boundary, at the start, or
+      // only before a long name.
+      {"filename", arrayOf({"C:\\Music\\An Artist\\An Album\\01 A Title.mp3"}), "01 A Title.mp3", false},
+      {"filepath", arrayOf({"C:\\Music\\An Artist\\An Album\\01 A Title.mp3"}),
+       "C:\\Music\\An Artist\\An Album", false},
+      {"filename", arrayOf({"0123456789abcde\\0123456789abcdef"}), "0123456789abcdef", false},
+      {"filename", arrayOf({"0123456789abcdef\\0123456789abcde"}), "0123456789abcde", false},
+      {"filepath", arrayOf({"\\0123456789abcdef0123456789abcdef0123"}), "", false},
+      {"filename", arrayOf({"a\\b\\0123456789abcdef0123456789abcdef0123"}), "0123456789abcdef0123456789abcdef0123",
+       false},
+      {"filename", arrayOf({"0123456789abcdef0123456789abcdef0123"}), "0123456789abcdef0123456789abcdef0123", false},
+      {"filepath", arrayOf({"0123456789abcdef\\"}), "0123456789abcdef", false},
+      {"filename", arrayOf({"0123456789abcdefghij\\k\\lmnop"}), "lmnop", false},
       {"filepath", arrayOf({"a\\b", "c\\d"}), "ac", false},
       // Paths end at a zero byte: the backslash after it is not seen.
       {"filename", arrayOf({std::string("a\\b\0c\\d", 7)}), "b", false},
