@@ -102,11 +102,16 @@ bool ParserState::nextStatementToken(std::ostream* out, Token& token, bool inBlo
     // cannot end the loop or block around it (a macro body runs in its own
     // interpreter), so the caller has nothing to look at afterwards.
     if (entry->token.type == TokenType::UserMacro) {
+      const UserFunction* function = functionOfCall(*entry);
       const std::string callText = entry->token.text;
       lexer.skipPeeked(*entry);
       WorkBudget::spend();
       try {
-        callUserMacro(callText, out);
+        if (function != nullptr) {
+          callFunction(callText, *function, out);
+        } else {
+          invokeMacro(callText, out);
+        }
       } catch (const kivexception& error) {
         recordError(error.what());
       }
@@ -250,6 +255,22 @@ void ParserState::writeName(std::ostream* out, const std::string& name) {
   std::string_view text;
   if (failed || !displayText(*found, text)) return;
   if (out && !text.empty()) writeText(*out, text);
+}
+
+// The function a call read again names (null: a macro's name), as
+// callUserMacro finds it; kept on the call's cache entry, and asked of the
+// function table again only when that has changed.
+const UserFunction* ParserState::functionOfCall(const TokenCache::Entry& entry) {
+  TokenCache::CallAnswer* answer = lexer.callAnswerOf(entry);
+  if (answer != nullptr && answer->stamp == functions->stamp()) {
+    return static_cast<const UserFunction*>(answer->found);
+  }
+  const UserFunction* function = findFunction(entry.token.text);
+  if (answer != nullptr) {
+    answer->stamp = functions->stamp();
+    answer->found = function;
+  }
+  return function;
 }
 
 // A name read again as a statement, from the cache entry `entry`: written

@@ -6,6 +6,8 @@
 // call looks for a function first).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,7 +19,7 @@ namespace KIV {
 
 class FunctionTable {
  public:
-  FunctionTable() = default;
+  FunctionTable() : stamp_(nextStamp()) {}
   // The remembered entries point into this table's own map.
   FunctionTable(const FunctionTable&) = delete;
   FunctionTable& operator=(const FunctionTable&) = delete;
@@ -25,8 +27,14 @@ class FunctionTable {
   // False when the name was taken already (the first function stays).
   bool add(const std::string& name, UserFunction function) {
     recent_.forget();
+    stamp_ = nextStamp();
     return byName_.emplace(name, function).second;
   }
+
+  // Names this table's contents: no other table, and no other state of
+  // this one, has the same stamp, so an answer kept with it stays right
+  // while the stamp is the table's.
+  uint64_t stamp() const { return stamp_; }
 
   // The function of `name`, or null when there is none.
   const UserFunction* find(std::string_view name) const {
@@ -38,7 +46,13 @@ class FunctionTable {
   }
 
  private:
+  static uint64_t nextStamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+  }
+
   std::map<std::string, UserFunction, std::less<>> byName_;
+  uint64_t stamp_;
   mutable RecentNames<const UserFunction*> recent_;  // null: no such function
 };
 

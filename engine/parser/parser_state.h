@@ -50,6 +50,7 @@ class ParserState {
   bool nextStatementToken(std::ostream* out, Token& token, bool inBlock = false);
   void writeName(std::ostream* out, const std::string& name);
   bool writeReplayedName(std::ostream* out, const TokenCache::Entry& entry);
+  const UserFunction* functionOfCall(const TokenCache::Entry& entry);
   void writePlainName(std::ostream* out, const PlainName& name);
   void runBlock(std::ostream* out);
   bool runLoopBody(std::ostream* out);

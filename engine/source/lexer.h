@@ -40,6 +40,10 @@ class Lexer {
   const TokenCache::Entry* peekReplayedArgument() const { return replayableEntry(true); }
   // The peeked token as getToken would give it.
   Token takePeeked(const TokenCache::Entry& entry);
+  // The answer kept for a peeked call entry (see TokenCache::callAnswer).
+  TokenCache::CallAnswer* callAnswerOf(const TokenCache::Entry& entry) {
+    return cache_ ? cache_->callAnswer(entry) : nullptr;
+  }
   // The plain name a peeked Id entry holds (see TokenCache::plainName).
   const PlainName* plainNameOf(const TokenCache::Entry& entry, TokenCache::NameSplitter split) {
     return cache_ ? cache_->plainName(entry, split) : nullptr;

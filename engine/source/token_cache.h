@@ -139,7 +139,8 @@ class TokenCache {
     // The text run that starts here: 0 not looked for yet, kNoRun none,
     // otherwise 1 + its index. Filled in on first use, hence mutable.
     // For a name (an Id token, which no run holds): the same for its
-    // PlainName, with kNoName for none.
+    // PlainName, with kNoName for none; for a call (a UserMacro token): 1 +
+    // the index of its CallAnswer.
     mutable uint32_t run = 0;
   };
   static constexpr uint32_t kNoRun = UINT32_MAX;
@@ -196,6 +197,23 @@ class TokenCache {
     return index == kNoName ? nullptr : &names_[index - 1];
   }
 
+  // What the interpreter found for a call's name when the call was last
+  // made from an entry, kept with the stamp of the table it asked (opaque
+  // here); null beyond the caps. The answer may move once other answers are
+  // kept.
+  struct CallAnswer {
+    uint64_t stamp = 0;  // 0: nothing kept yet
+    const void* found = nullptr;
+  };
+  CallAnswer* callAnswer(const Entry& entry) {
+    if (entry.run == 0) {
+      if (answers_.size() >= kMaxEntries) return nullptr;
+      answers_.emplace_back();
+      entry.run = static_cast<uint32_t>(answers_.size());
+    }
+    return &answers_[entry.run - 1];
+  }
+
   const TextRun& run(uint32_t index) const { return runs_[index - 1]; }
   // Keeps `run` and returns 1 + its index, or kNoRun beyond the caps.
   uint32_t addRun(TextRun&& run) {
@@ -222,6 +240,7 @@ class TokenCache {
   std::vector<TextRun> runs_;
   std::size_t runText_ = 0;
   std::vector<PlainName> names_;
+  std::vector<CallAnswer> answers_;
 
   // Expressions kept as trees take memory for every node; past this many
   // nodes a list is read again rather than kept.
