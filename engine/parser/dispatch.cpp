@@ -276,13 +276,12 @@ const UserFunction* ParserState::functionOfCall(const TokenCache::Entry& entry) 
 // A name read again as a statement, from the cache entry `entry`: written
 // as dispatch would write it when it is a plain name; false otherwise, with
 // nothing read. Like text runs, it is left aside while a work budget counts
-// the steps, which lets the two ways be compared.
+// the steps (so it spends none), which lets the two ways be compared.
 bool ParserState::writeReplayedName(std::ostream* out, const TokenCache::Entry& entry) {
   if (WorkBudget::limited()) return false;
   const PlainName* name = lexer.plainNameOf(entry, splitStatementName);
   if (name == nullptr) return false;
   lexer.skipPeeked(entry);
-  WorkBudget::spend();
   try {
     writePlainName(out, *name);
   } catch (const kivexception& error) {

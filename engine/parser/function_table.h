@@ -38,11 +38,10 @@ class FunctionTable {
 
   // The function of `name`, or null when there is none.
   const UserFunction* find(std::string_view name) const {
-    if (const UserFunction* const* known = recent_.find(name)) return *known;
-    const auto found = byName_.find(name);
-    const UserFunction* function = found == byName_.end() ? nullptr : &found->second;
-    recent_.remember(name, function);
-    return function;
+    return recent_.findOr(name, [this](std::string_view asked) -> const UserFunction* {
+      const auto found = byName_.find(asked);
+      return found == byName_.end() ? nullptr : &found->second;
+    });
   }
 
  private:

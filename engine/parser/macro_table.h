@@ -50,11 +50,10 @@ class MacroTable {
 
   // The macro of `name`, or null when there is none.
   const Handle* find(std::string_view name) const {
-    if (const Handle* const* known = recent_.find(name)) return *known;
-    const auto found = byName_.find(name);
-    const Handle* macro = found == byName_.end() ? nullptr : &found->second;
-    recent_.remember(name, macro);
-    return macro;
+    return recent_.findOr(name, [this](std::string_view asked) -> const Handle* {
+      const auto found = byName_.find(asked);
+      return found == byName_.end() ? nullptr : &found->second;
+    });
   }
 
  private:

@@ -20,6 +20,15 @@ class RecentNames {
     const Slot& slot = slots_[slotOf(name)];
     return slot.known && slot.name.equals(name) ? &slot.answer : nullptr;
   }
+  // The answer for `name`: the one remembered, or else `look(name)`, which
+  // is then remembered.
+  template <typename Look>
+  Answer findOr(std::string_view name, Look look) {
+    if (const Answer* known = find(name)) return *known;
+    const Answer answer = look(name);
+    remember(name, answer);
+    return answer;
+  }
   void remember(std::string_view name, Answer answer) {
     Slot& slot = slots_[slotOf(name)];
     slot.name = HashKey(name);
