@@ -24,14 +24,17 @@ cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$build" -j "$jobs"
 
 status=0
-for target in fuzz_lexer fuzz_render fuzz_records; do
+for target in fuzz_lexer fuzz_render fuzz_records fuzz_replay; do
   # New inputs go to the working corpus under the build directory; the seeds
   # in the checkout are only read.
   work=$build/corpus/$target
   artifacts=$build/artifacts/$target
   log=$build/$target.log
   mkdir -p "$work" "$artifacts"
-  if "$build/$target" "$work" "$here/corpus/$target" -dict="$here/dorvil.dict" \
+  # fuzz_replay starts from its own seeds and the templates of fuzz_render.
+  seeds=("$here/corpus/$target")
+  [ "$target" = fuzz_replay ] && seeds+=("$here/corpus/fuzz_render")
+  if "$build/$target" "$work" "${seeds[@]}" -dict="$here/dorvil.dict" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

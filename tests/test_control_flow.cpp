@@ -153,6 +153,30 @@ TEST(Loops, CallsReadAgainGiveWhatTheFirstReadingGave) {
   });
 }
 
+// A list whose closing parenthesis is the last byte of the input, inside a
+// block left open: every pass after the first must read it as the first did,
+// not write it out as text.
+TEST(Loops, ListsThatEndTheInputReadAgainAsTheFirstTime) {
+  auto messages = [](int passes) {
+    std::vector<std::string> list(static_cast<std::size_t>(passes), "Unexpected end of file at line 1");
+    list.push_back("Error, expected { block } at line 1");
+    return list;
+  };
+  std::vector<std::string> twice = messages(2);
+  for (const std::string& message : messages(2)) twice.push_back(message);
+  checkCases({
+      {"call", "@foreach (1, 2, 3) {@uc(1)", "111", messages(3)},
+      {"assignment", "@foreach (1, 2, 3) {@set(x, 1)${x}", "111", messages(3)},
+      {"condition", "@foreach (1, 2, 3) {@if (1) {a}", "aaa", messages(3)},
+      {"call nested in an argument", "@foreach (1, 2) {@uc(@size(7, 8))", "22", messages(2)},
+      {"included file, read twice",
+       "@include(\"inc.kiv\")|@include(\"inc.kiv\")",
+       "22|22",
+       twice,
+       {{"inc.kiv", "@foreach (1, 2) {@uc(2)"}}},
+  });
+}
+
 TEST(Loops, BodiesReadAgainFollowTheModesOfEachPass) {
   checkCases({
       {"ignoreindent switched on and off inside the body",

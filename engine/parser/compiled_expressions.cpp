@@ -45,12 +45,13 @@ Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::
 bool ParserState::useKeptContinuation(const NameList& list, const Lexer::Mark& start, Object& value) {
   if (lexer.offset() != list.callEndOffset ||
       lexer.line() != static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) ||
-      WorkBudget::limited() || value.kind() != ObjectKind::Scalar ||
+      value.kind() != ObjectKind::Scalar ||
       !NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit)) {
     return false;
   }
   // The call's value is the whole argument: nothing to compute.
   if (list.continuation.nodes.size() == 1) {
+    WorkBudget::spend(list.continuationSteps);
     lexer.replayMove(start, list.afterContinuation);
     return true;
   }
@@ -60,6 +61,7 @@ bool ParserState::useKeptContinuation(const NameList& list, const Lexer::Mark& s
     ~Slots() { values.resize(base); }
   } slots{compiledValues, compiledValues.size()};
   if (!lookUpCompiled(list.continuation, slots.base)) return false;
+  WorkBudget::spend(list.continuationSteps);
   Object result = evaluateCompiled(list.continuation, slots.base, start, value.text());
   value = std::move(result);
   lexer.replayMove(start, list.afterContinuation);

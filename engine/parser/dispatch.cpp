@@ -133,9 +133,11 @@ bool ParserState::nextStatementToken(std::ostream* out, Token& token, bool inBlo
     token = lexer.takePeeked(*entry);
     return false;
   }
-  // A stretch of plain text that follows is written in one piece.
-  if (!WorkBudget::limited()) {
-    if (const TextRun* run = lexer.peekRun(*entry, runKind)) {
+  // A stretch of plain text that follows is written in one piece, each of
+  // its tokens a step as when written one by one.
+  if (const TextRun* run = lexer.peekRun(*entry, runKind)) {
+    if (WorkBudget::affords(run->tokens)) {
+      WorkBudget::spend(run->tokens);
       lexer.skipRun(*run);
       write(out, run->written);
       return true;
@@ -274,13 +276,12 @@ const UserFunction* ParserState::functionOfCall(const TokenCache::Entry& entry) 
 }
 
 // A name read again as a statement, from the cache entry `entry`: written
-// as dispatch would write it when it is a plain name; false otherwise, with
-// nothing read. Like text runs, it is left aside while a work budget counts
-// the steps (so it spends none), which lets the two ways be compared.
+// as dispatch would write it when it is a plain name (its one step spent);
+// false otherwise, with nothing read.
 bool ParserState::writeReplayedName(std::ostream* out, const TokenCache::Entry& entry) {
-  if (WorkBudget::limited()) return false;
   const PlainName* name = lexer.plainNameOf(entry, splitStatementName);
   if (name == nullptr) return false;
+  WorkBudget::spend();
   lexer.skipPeeked(entry);
   try {
     writePlainName(out, *name);

@@ -113,8 +113,10 @@ Object ParserState::evaluateFromCall(TokenType type, const std::string& callText
   recording->endOffset = lexer.offset();
   recording->endLine = lexer.line();
   const Lexer::TapScope tap(lexer, &recording->tapped, recording->from);
+  const uint64_t stepsBefore = WorkBudget::spentSoFar();
   Object lookahead(lexer.getSignificantToken());
   continueExpression(value, lookahead);
+  recording->steps = static_cast<uint32_t>(WorkBudget::spentSoFar() - stepsBefore);
   return lookahead;
 }
 

@@ -14,18 +14,21 @@ namespace KIV {
 // each expression its value and messages. Values are shared or copied as
 // reading shares or copies them. A list refused by the nesting bound is left
 // to the reading, which reports it; the bound is the same for every item of
-// the list. So is a list whose expressions meet a name that is not a scalar,
-// and any list with expressions while a work budget counts the steps.
+// the list. So is a list whose expressions meet a name that is not a scalar.
+// The work steps its reading spent are spent at once before the items: they
+// have no effect until the list is used.
 int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters,
                                 Arguments use) {
   if ((!list.members.empty() || list.endsInCall) &&
       !NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) {
     return -1;
   }
-  if (list.expressions.empty()) return replayItems(list, start, parameters, use, nullptr);
+  if (list.expressions.empty()) {
+    WorkBudget::spend(list.steps);
+    return replayItems(list, start, parameters, use, nullptr);
+  }
   // The expressions' names are looked up first, into slots dropped on the
   // way out.
-  if (WorkBudget::limited()) return -1;
   struct Slots {
     std::vector<ObjectRef>& values;
     std::size_t base;
@@ -38,6 +41,7 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
     if (!lookUpCompiled(expression, next)) return -1;
     next += expression.nodes.size();
   }
+  WorkBudget::spend(list.steps);
   return replayItems(list, start, parameters, use, expressionBase.data());
 }
 
@@ -56,7 +60,6 @@ int ParserState::replayItems(const NameList& list, const Lexer::Mark& start, Obj
       sharedCount = 0;
       use = Arguments::Copied;
     }
-    WorkBudget::spend();
     NestingGuard guard(NestingGuard::kExpressionLimit);
     if (item == NameList::kExpression) {
       const uint32_t index = list.expression[i];
@@ -156,6 +159,7 @@ void ParserState::keepContinuation(NameList& list, const CallRecording& record, 
   list.callEndLineStep = static_cast<uint32_t>(record.endLine) - static_cast<uint32_t>(record.from.line);
   list.continuationEnd = end;
   list.afterContinuation = record.tapped.back().after;
+  list.continuationSteps = record.steps;
 }
 
 }  // namespace KIV

@@ -245,6 +245,7 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
 }
 
 bool ParserState::onlyReads(const Macro& macro) const {
+  if (!ReplaySwitch::on()) return false;
   // Functions are all registered before a run, and a macro lives for one.
   if (macro.readsOnly < 0) macro.readsOnly = bodyOnlyReads(macro.body, *functions) ? 1 : 0;
   return macro.readsOnly != 0;

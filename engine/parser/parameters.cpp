@@ -134,7 +134,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
           recording->list.afterName.push_back(lexer.moveSince(recording->start));
         }
         if (next.type == TokenType::CloseParen) {
-          if (recording) recording->complete = true;
+          if (recording) recording->completeHere();
           return false;
         }
         token = lexer.getSignificantToken();
@@ -166,7 +166,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       list.callText = callToken.text;
       list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
       list.afterCall = lexer.moveSince(recording->start);
-      recording->complete = true;
+      recording->completeHere();
       CallRecording record;
       record.from = recording->start;
       recording = nullptr;
@@ -191,11 +191,11 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       next = evaluateExpression(value);
     }
     const int after = afterArgument(value, next, token, parameters);
-    if (after == 1 && recording) recording->complete = true;
+    if (after == 1 && recording) recording->completeHere();
     if (after != 0) return after == 2;
   }
   // A list cut off by the end of the input is not kept.
-  if (recording && token.type == TokenType::CloseParen) recording->complete = true;
+  if (recording && token.type == TokenType::CloseParen) recording->completeHere();
   return false;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/parser/function_table.h"
 #include "engine/parser/macro_table.h"
 #include "engine/source/buffer.h"
+#include "engine/parser/work_budget.h"
 #include "engine/source/lexer.h"
 #include "engine/values/object.h"
 #include "engine/values/symbols.h"
@@ -74,6 +75,13 @@ class ParserState {
     // Read to its ")" with nothing but what a NameList keeps, or up to a
     // call that it keeps the place of.
     bool complete = false;
+    uint64_t stepsAtStart = WorkBudget::spentSoFar();
+    // The list is complete where the reader stands: what reading it spent
+    // is kept, for its replays to spend.
+    void completeHere() {
+      complete = true;
+      list.steps = static_cast<uint32_t>(WorkBudget::spentSoFar() - stepsAtStart);
+    }
   };
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
                           NameListRecording* recording = nullptr);
@@ -145,6 +153,7 @@ class ParserState {
     Lexer::Mark from{};
     uint32_t endOffset = 0;
     int32_t endLine = 0;
+    uint32_t steps = 0;  // what reading the continuation spent
   };
   // `recording`: records the continuation; `kept` (with the list's `start`):
   // a list whose continuation was kept, used when the call ended where it

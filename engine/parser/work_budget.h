@@ -22,13 +22,40 @@ class WorkBudget {
     state().remaining = steps;
   }
 
-  // Whether a budget is set: work done in bulk must then be counted step
-  // by step, so that it runs out at the same step.
+  // Whether a budget is set.
   static bool limited() { return state().limited; }
+
+  // The steps this thread has spent so far, budget or not: what reading a
+  // stretch spent is kept with what replays it, so that the replay spends
+  // the same.
+  static uint64_t spentSoFar() { return state().spent; }
+
+  // Whether `steps` more steps may be spent: work done in bulk (a run of
+  // text written at once) that could not is done step by step instead, so
+  // that it stops exactly where doing it step by step stops.
+  static bool affords(uint64_t steps) {
+    const State& budget = state();
+    return !budget.limited || budget.remaining >= steps;
+  }
+
+  // Spends `steps` steps at once, for work that has no effect until its
+  // last step (a list of arguments is read before anything uses it): running
+  // out anywhere inside it ends the render with the same effects.
+  static void spend(uint64_t steps) {
+    State& budget = state();
+    budget.spent += steps;
+    if (!budget.limited) return;
+    if (budget.remaining < steps) {
+      budget.remaining = 0;
+      throw WorkBudgetExhausted{};
+    }
+    budget.remaining -= steps;
+  }
 
   // Called once per statement, loop pass, expression and macro call.
   static void spend() {
     State& budget = state();
+    ++budget.spent;
     if (!budget.limited) return;
     if (budget.remaining == 0) throw WorkBudgetExhausted{};
     --budget.remaining;
@@ -38,6 +65,7 @@ class WorkBudget {
   struct State {
     bool limited = false;
     uint64_t remaining = 0;
+    uint64_t spent = 0;
   };
   static State& state() {
     thread_local State budget;

@@ -50,6 +50,10 @@ class Buffer {
     exhausted_ = false;
     return false;
   }
+  // Moves to `target` as reading up to it would leave the buffer: unlike
+  // seek, the very end of the source is a valid target (the buffer is then
+  // exhausted, as after taking the last byte). True (failure) beyond the end.
+  bool seekReached(uint32_t target);
   uint32_t offset() const { return position_; }
   // The bytes held from the current position on (the file form may hold
   // more once these are taken), and a step over `count` of them, as that many

@@ -152,8 +152,11 @@ ReaderMove Lexer::moveSince(const Mark& start) const {
   return move;
 }
 
+// A recorded stretch may end at the very end of the input (a call's closing
+// parenthesis as the last byte): the reader is then left exhausted there, as
+// reading the stretch left it.
 void Lexer::replayMove(const Mark& start, const ReaderMove& move) {
-  buffer_->seek(move.endOffset);
+  buffer_->seekReached(move.endOffset);
   line_ = wrapAdd(start.line, move.lineStep);
   if (move.columnRestarted) {
     column_ = move.column;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/source/buffer.h"
+#include "engine/source/replay_switch.h"
 #include "engine/source/token.h"
 #include "engine/source/token_cache.h"
 
@@ -100,8 +101,11 @@ class Lexer {
   bool mayRememberNameList(const Mark& start) const { return cache_ && start.offset < cache_->highWater; }
   void rememberNameList(const Mark& start, NameList&& list, uint8_t flavor = 0);
   // Remembers tokens read more than once in `cache`, which may be shared by
-  // every lexer over the same bytes (the calls of one macro).
-  void useCache(std::shared_ptr<TokenCache> cache) { cache_ = std::move(cache); }
+  // every lexer over the same bytes (the calls of one macro); none while
+  // replaying is switched off.
+  void useCache(std::shared_ptr<TokenCache> cache) {
+    cache_ = ReplaySwitch::on() ? std::move(cache) : nullptr;
+  }
   bool ignoreBlankLine() const { return ignoreBlankLine_; }
 
   // While a tap is set, every token getSignificantToken gives is also

@@ -76,6 +76,9 @@ struct NameList {
   std::string name;
   std::vector<ReaderMove> afterName;
   ReaderMove end;
+  // The work steps reading the items spent (up to the call, for a list that
+  // stops at one): a replay spends them too.
+  uint32_t steps = 0;
   // A list whose first argument that is neither stops at a call ("@f(...)")
   // keeps what comes before it, the call's name, the line it stands on (as a
   // step from the list's start) and where the reader stands after the name:
@@ -98,6 +101,7 @@ struct NameList {
   uint32_t callEndLineStep = 0;
   Token continuationEnd;  // the "," or ")" after it
   ReaderMove afterContinuation;
+  uint32_t continuationSteps = 0;  // the work steps reading it spent
 };
 
 // A name written where it stands ("${a.b}" as a statement) that resolves

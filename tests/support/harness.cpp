@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "engine/parser/parser.h"
+#include "engine/source/replay_switch.h"
 #include "host/album_export.h"
 #include "host/host_functions.h"
 
@@ -172,12 +173,20 @@ Rendered render(const std::string& text, const Files& files) {
   return result;
 }
 
+// Each case is rendered twice: as the library renders it, and reading every
+// text each time it runs it (nothing replayed from an earlier reading), the
+// plain reading that every faster path must match.
 void checkCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE("case: " + c.name);
-    Rendered result = render(c.text, c.files);
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.messages, c.messages);
+  for (const bool replay : {true, false}) {
+    SCOPED_TRACE(replay ? "as rendered" : "reading every text each time");
+    KIV::ReplaySwitch::set(replay);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("case: " + c.name);
+      Rendered result = render(c.text, c.files);
+      EXPECT_EQ(result.output, c.output);
+      EXPECT_EQ(result.messages, c.messages);
+    }
+    KIV::ReplaySwitch::set(true);
   }
 }
 

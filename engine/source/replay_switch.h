@@ -1,0 +1,32 @@
+// Whether what one reading of a template kept may stand in for reading it
+// again: the token cache and every path built on it (text runs, lists,
+// names and statements replayed, kept expressions, remembered calls,
+// read-only macro bodies).
+//
+// It is on unless the build defines DORVIL_READING_ONLY or a harness turns it
+// off for its thread. Off, the interpreter reads every text each time it runs
+// it: the plain reading that the faster paths must match byte for byte, and
+// the reference the differential fuzz target and checks compare them with.
+// Hosts never switch it.
+#pragma once
+
+namespace KIV {
+
+class ReplaySwitch {
+ public:
+  static bool on() { return state(); }
+  static void set(bool on) { state() = on; }
+
+ private:
+#ifdef DORVIL_READING_ONLY
+  static constexpr bool kDefault = false;
+#else
+  static constexpr bool kDefault = true;
+#endif
+  static bool& state() {
+    thread_local bool on = kDefault;
+    return on;
+  }
+};
+
+}  // namespace KIV
