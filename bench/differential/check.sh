@@ -10,7 +10,8 @@
 #   CASES_FROM      a build directory: its test binaries are run once with
 #                   DORVIL_DUMP_CASES set, and what they render becomes cases
 #   DIFF_SOURCES    which sources to use (default: all of
-#                   "fuzz-render fuzz-records examples page tests")
+#                   "fuzz-render fuzz-records fuzz-replay generated examples
+#                   page tests")
 #   DIFF_TIMEOUT    seconds one render may take (default 60)
 #   DIFF_MEMORY_MB  address space of one render, 0 for no limit (default 4096)
 #   DIFF_JOBS       renders side by side (default: the number of processors)
@@ -36,7 +37,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 ref_lib=$(realpath -e "$1") || { echo "check.sh: no library at $1" >&2; exit 2; }
 new_lib=$(realpath -e "$2") || { echo "check.sh: no library at $2" >&2; exit 2; }
-sources=${DIFF_SOURCES:-fuzz-render fuzz-records examples page tests}
+sources=${DIFF_SOURCES:-fuzz-render fuzz-records fuzz-replay generated examples page tests}
 timeout_s=${DIFF_TIMEOUT:-60}
 memory_mb=${DIFF_MEMORY_MB:-4096}
 jobs=${DIFF_JOBS:-$(nproc)}
@@ -82,7 +83,7 @@ make_cases() {
 
 for source in $sources; do
   case $source in
-    fuzz-render | fuzz-records | examples) make_cases "$source" "$repo" ;;
+    fuzz-render | fuzz-records | fuzz-replay | generated | examples) make_cases "$source" "$repo" ;;
     page)
       if [[ -f $page_dir/albums.kiv && -f $page_dir/gen_data.py ]]; then
         python3 "$page_dir/gen_data.py" 1000 "$work/page-albums.txt" >/dev/null

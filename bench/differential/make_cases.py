@@ -5,6 +5,9 @@ Usage: make_cases.py SOURCE OUT_DIR [ARGS...]
 
   fuzz-render  OUT_DIR REPO      every input of fuzz/corpus/fuzz_render
   fuzz-records OUT_DIR REPO      every input of fuzz/corpus/fuzz_records
+  fuzz-replay  OUT_DIR REPO      every input of fuzz/corpus/fuzz_replay
+  generated    OUT_DIR REPO      templates whose loop passes and macro calls
+                                 differ from the first (generate_passes.py)
   examples     OUT_DIR REPO      examples/*.kiv over examples/albums.txt
   page         OUT_DIR TEMPLATE ALBUMS   one template over a raw albums file
   tests        OUT_DIR DUMP_DIR  what the test harness left under DORVIL_DUMP_CASES
@@ -229,6 +232,25 @@ def fuzz_render(w, repo):
                "fuzz/corpus/fuzz_render/" + name)
 
 
+def fuzz_replay(w, repo):
+    files, records = fuzz_sources(repo)
+    corpus = os.path.join(repo, "fuzz/corpus/fuzz_replay")
+    for name in sorted(os.listdir(corpus)):
+        w.case(name, files + [("input.kiv", read(os.path.join(corpus, name)))], "input.kiv", records,
+               "fuzz/corpus/fuzz_replay/" + name)
+
+
+GENERATED_CASES = 300
+
+
+def generated(w, repo):
+    import generate_passes
+    files, records = fuzz_sources(repo)
+    for number, text in enumerate(generate_passes.templates(GENERATED_CASES)):
+        w.case("passes-%03d" % number, files + [("input.kiv", text)], "input.kiv", records,
+               "generate_passes.py case %d" % number)
+
+
 def fuzz_records(w, repo):
     files, _ = fuzz_sources(repo)
     target = strip_comments(read(os.path.join(repo, "fuzz/fuzz_records.cpp")))
@@ -313,6 +335,10 @@ def main():
         fuzz_render(w, sys.argv[3])
     elif source == "fuzz-records":
         fuzz_records(w, sys.argv[3])
+    elif source == "fuzz-replay":
+        fuzz_replay(w, sys.argv[3])
+    elif source == "generated":
+        generated(w, sys.argv[3])
     elif source == "examples":
         examples(w, sys.argv[3])
     elif source == "page" and len(sys.argv) == 5:

@@ -25,9 +25,11 @@ class WorkBudget {
   // Whether a budget is set.
   static bool limited() { return state().limited; }
 
-  // The steps this thread has spent so far, budget or not: what reading a
+  // The steps this thread has spent under budgets so far: what reading a
   // stretch spent is kept with what replays it, so that the replay spends
-  // the same.
+  // the same. Without a budget nothing is counted, and nothing needs to be:
+  // a budget is set for a whole render, so a stretch is read and replayed
+  // under the same one.
   static uint64_t spentSoFar() { return state().spent; }
 
   // Whether `steps` more steps may be spent: work done in bulk (a run of
@@ -43,22 +45,22 @@ class WorkBudget {
   // out anywhere inside it ends the render with the same effects.
   static void spend(uint64_t steps) {
     State& budget = state();
-    budget.spent += steps;
     if (!budget.limited) return;
     if (budget.remaining < steps) {
       budget.remaining = 0;
       throw WorkBudgetExhausted{};
     }
     budget.remaining -= steps;
+    budget.spent += steps;
   }
 
   // Called once per statement, loop pass, expression and macro call.
   static void spend() {
     State& budget = state();
-    ++budget.spent;
     if (!budget.limited) return;
     if (budget.remaining == 0) throw WorkBudgetExhausted{};
     --budget.remaining;
+    ++budget.spent;
   }
 
  private:

@@ -85,8 +85,8 @@ bool Buffer::seekAhead(uint32_t target) {
   return false;
 }
 
-bool Buffer::seekReached(uint32_t target) {
-  if (!seek(target)) return false;
+bool Buffer::seekAheadOrEnd(uint32_t target) {
+  if (!seekAhead(target)) return false;
   while (!exhausted_ && target >= size_) readChunk();
   if (target != size_ || !exhausted_) return true;
   position_ = target;

@@ -53,7 +53,12 @@ class Buffer {
   // Moves to `target` as reading up to it would leave the buffer: unlike
   // seek, the very end of the source is a valid target (the buffer is then
   // exhausted, as after taking the last byte). True (failure) beyond the end.
-  bool seekReached(uint32_t target);
+  bool seekReached(uint32_t target) {
+    if (target >= size_) return seekAheadOrEnd(target);
+    position_ = target;
+    exhausted_ = false;
+    return false;
+  }
   uint32_t offset() const { return position_; }
   // The bytes held from the current position on (the file form may hold
   // more once these are taken), and a step over `count` of them, as that many
@@ -72,6 +77,8 @@ class Buffer {
   void reserveFileLength();
   // seek's slow path: the target lies beyond what is held so far.
   bool seekAhead(uint32_t target);
+  // seekReached's slow path.
+  bool seekAheadOrEnd(uint32_t target);
   // Appends the next chunk of the file; returns the new value of exhausted_.
   bool readChunk();
 
