@@ -8,7 +8,13 @@
 // reading spent, so loops that replay texts, names, lists, kept expressions
 // and their continuations all run here. Inputs that draw random numbers are
 // rendered but not compared (each render seeds from the clock).
+//
+// An input that starts with the byte 1 is replayed from a file, behind a
+// comment line that fills all but the last few bytes of the file's first
+// chunk, as fuzz_render does: replays then move the reader across the
+// boundary of the chunks read, and to the end of a file read lazily.
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -42,7 +48,12 @@ struct Rendering {
   bool memoryRanOut = false;
 };
 
-Rendering render(const std::string& text, bool replay) {
+constexpr uint8_t kFileFormMark = 1;
+constexpr std::size_t kBytesBeforeChunkEnd = 12;
+
+enum class Source { Memory, File };
+
+Rendering render(const std::string& text, bool replay, Source source) {
   Rendering result;
   KIV::ReplaySwitch::set(replay);
   progressLog = &result.progress;
@@ -51,18 +62,28 @@ Rendering render(const std::string& text, bool replay) {
     KIV::ValueScope values;
     KIV::Symbols table(true);
     dorvil_fuzz::pushAlbums(table, dorvil_fuzz::sampleRecords());
-    KIV::Buffer buffer(text.data(), text.size());
-    KIV::Parser parser(buffer, table);
+    std::unique_ptr<KIV::Buffer> buffer;
+    std::unique_ptr<KIV::Parser> parser;
+    if (source == Source::File) {
+      std::ofstream file("input.kiv", std::ios::binary | std::ios::trunc);
+      file.write(text.data(), static_cast<std::streamsize>(text.size()));
+      file.close();
+      if (!file) dorvil_fuzz::fail("cannot write the template file");
+      parser = std::make_unique<KIV::Parser>("input.kiv", table);
+    } else {
+      buffer = std::make_unique<KIV::Buffer>(text.data(), text.size());
+      parser = std::make_unique<KIV::Parser>(*buffer, table);
+    }
     for (std::size_t i = 0; i < KIV::kHostFunctionCount; ++i) {
-      parser.addFunction(KIV::kHostFunctions[i].name, KIV::kHostFunctions[i].function);
+      parser->addFunction(KIV::kHostFunctions[i].name, KIV::kHostFunctions[i].function);
     }
     dorvil_fuzz::CappedSink sink(kOutputBytes, &result.output);
     std::ostream out(&sink);
     {
       dorvil_fuzz::AllocationBudget budget(kAllocationBytes);
-      parser.run(out);
+      parser->run(out);
     }
-    parser.getErrors(result.messages);
+    parser->getErrors(result.messages);
   } catch (const KIV::WorkBudgetExhausted&) {
     result.budgetRanOut = true;
   } catch (const std::bad_alloc&) {
@@ -83,9 +104,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const Rendering reading = render(text, false);
-  const Rendering replaying = render(text, true);
+  std::string text;
+  Source replaySource = Source::Memory;
+  if (size > 0 && data[0] == kFileFormMark) {
+    text = "@#";
+    text.append(KIV::Buffer::ChunkSize - kBytesBeforeChunkEnd - 3, '-');
+    text += '\n';
+    text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+    replaySource = Source::File;
+  } else {
+    text.assign(reinterpret_cast<const char*>(data), size);
+  }
+  const Rendering reading = render(text, false, Source::Memory);
+  const Rendering replaying = render(text, true, replaySource);
   // Running out of memory depends on how much each way allocates: nothing
   // to compare then.
   if (reading.memoryRanOut || replaying.memoryRanOut || text.find("@rand") != std::string::npos) return 0;
