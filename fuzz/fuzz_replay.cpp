@@ -30,7 +30,8 @@
 
 namespace {
 
-constexpr uint64_t kSteps = 20000;
+// Half of fuzz_render's budget: every input is rendered twice.
+constexpr uint64_t kSteps = 10000;
 constexpr std::size_t kOutputBytes = std::size_t{4} << 20;
 constexpr std::size_t kAllocationBytes = std::size_t{64} << 20;
 
