@@ -217,9 +217,10 @@ class Writer:
 
 def fuzz_render(w, repo):
     files, records = fuzz_sources(repo)
-    target = strip_comments(read(os.path.join(repo, "fuzz/fuzz_render.cpp")))
-    mark = constant(target, "kFileFormMark")
-    before_end = constant(target, "kBytesBeforeChunkEnd")
+    rendering = strip_comments(read(os.path.join(repo, "fuzz/fuzz_rendering.h")) +
+                               read(os.path.join(repo, "fuzz/fuzz_rendering.cpp")))
+    mark = constant(rendering, "kFileFormMark")
+    before_end = constant(rendering, "kBytesBeforeChunkEnd")
     chunk = constant(read(os.path.join(repo, "engine/source/buffer.h")), "ChunkSize")
     corpus = os.path.join(repo, "fuzz/corpus/fuzz_render")
     for name in sorted(os.listdir(corpus)):
