@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "a7_replacement.h"
 #include "folder_walk.h"
 #include "tag_reader.h"
 
@@ -61,15 +62,7 @@ std::string Scanner::fieldText(const std::string& utf8, const std::string& where
     return std::move(converted.text);
   }
   report_.add(ScanProblem::A7Replaced, name);
-  std::string text;
-  for (char c : converted.text) {
-    if (c == '\xA7') {
-      text += options_.a7Replacement;
-    } else {
-      text += c;
-    }
-  }
-  return text;
+  return replaceA7(converted.text, options_.a7Replacement, options_.codePage == CodePage::Utf8);
 }
 
 void Scanner::showProgress(bool last) {
