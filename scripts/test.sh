@@ -9,7 +9,9 @@
 # Each step is a phase: its name is printed when it starts, with its time
 # when it ends, and a summary of all phases closes the run. A phase that
 # fails does not stop the later ones (a sanitizer finding is worth knowing
-# even when a plain test failed); the script then exits non-zero.
+# even when a plain test failed); the script then exits non-zero. A phase
+# whose command exits with 77 was skipped (it says why): the summary shows
+# it as skipped, neither ok nor failed.
 # More checks are added as one line each at the end: phase NAME COMMAND...
 # Environment: DORVIL_JOBS, parallel compile and test jobs (default: the
 # number of processors).
@@ -27,8 +29,11 @@ phase() {
   shift
   local started=$SECONDS
   printf '\n=== %s\n' "$name"
-  local result=ok
-  if ! "$@"; then
+  local result=ok status=0
+  "$@" || status=$?
+  if [ "$status" -eq 77 ]; then
+    result=skipped
+  elif [ "$status" -ne 0 ]; then
     result=FAILED
     failed=1
   fi
@@ -72,9 +77,18 @@ phase "build (sanitizers)" cmake --build build-sanitize -j "$jobs"
 phase "tests (sanitizers)" sanitized_ctest
 
 phase "package (install and use)" scripts/test-package.sh
-phase "Windows (64- and 32-bit DLLs under wine)" scripts/test-windows.sh
+# Each width on its own, so that the summary can show 32 bits skipped on a
+# machine that cannot run them (scripts/test-windows.sh says why).
+phase "Windows, 64-bit DLL" scripts/test-windows.sh build 64
+phase "Windows, 32-bit DLL" scripts/test-windows.sh build 32
 
+skip() {  # REASON: a phase that is not run this time
+  echo "skipped: $1"
+  return 77
+}
 fuzz_seconds=${DORVIL_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then
   phase "fuzzing (${fuzz_seconds} s per target)" fuzz/run.sh "$fuzz_seconds"
+else
+  phase "fuzzing" skip "DORVIL_FUZZ_SECONDS=0"
 fi
