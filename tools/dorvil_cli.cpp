@@ -7,7 +7,6 @@
 // unless all of them are usable. A page the library could not write whole
 // (it says so in a message) never replaces a good one.
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "message_log.h"
 #include "output_target.h"
 #include "platform.h"
+#include "progress_pace.h"
 #include "scan/scanner.h"
 #include "scan/tag_reader.h"
 
@@ -106,11 +106,10 @@ bool isSameFile(const std::string& output, const std::string& path, bool dashIsS
 bool progressLineOpen = false;
 int32_t progressLineKind = 0;
 bool showProgress = false;
-// The progress line is redrawn at most every tenth of a second: a terminal
-// that is sent a line per album slows the render down. What the line would
-// show now waits in `progressPending` until then, or until the line ends.
+// What the progress line would show now waits in `progressPending` until a
+// redraw is due, or until the line ends.
 std::string progressPending;
-std::chrono::steady_clock::time_point progressDrawn;
+dorvil_cli::ProgressPace progressPace;
 dorvil_cli::MessageLog messageLog(stderr);
 // Why the page is not whole, when the library said so.
 std::string pageFailure;
@@ -119,7 +118,7 @@ void drawProgress() {
   std::fputs(progressPending.c_str(), stderr);
   std::fflush(stderr);
   progressPending.clear();
-  progressDrawn = std::chrono::steady_clock::now();
+  progressPace.drawn();
 }
 
 void endProgressLine() {
@@ -146,10 +145,7 @@ void onProgress(int32_t kind, int32_t first, int32_t second) {
   }
   progressPending = line;
   const bool lastAlbum = kind == 1 && first == second;
-  if (!progressLineOpen || lastAlbum ||
-      std::chrono::steady_clock::now() - progressDrawn >= std::chrono::milliseconds(100)) {
-    drawProgress();
-  }
+  if (!progressLineOpen || lastAlbum || progressPace.due()) drawProgress();
   progressLineOpen = true;
 }
 
