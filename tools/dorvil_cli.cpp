@@ -161,8 +161,10 @@ void onComment(const char* text) {
   const std::string message = text;
   static const char kCannotWrite[] = "KIV : Parsing [Error: cannot write output file '";
   if (startsWith(message, kCannotWrite)) {
-    const std::size_t reason = message.find("': ", sizeof kCannotWrite - 1);
-    pageFailure = reason == std::string::npos ? std::string("the page could not be written")
+    // The path may hold anything; the reason, from the system, never "': ".
+    const std::size_t reason = message.rfind("': ");
+    const bool found = reason != std::string::npos && reason >= sizeof kCannotWrite - 1;
+    pageFailure = !found ? std::string("the page could not be written")
                                               : message.substr(reason + 3, message.size() - reason - 4);
     return;
   }
