@@ -101,9 +101,9 @@ bool fail(const std::string& message) {
 
 std::string usage(const std::string& docsPath) {
   std::string text = kUsage;
-  text += "The template language: ";
-  if (!docsPath.empty()) text += docsPath + " once installed, ";
-  text += "docs/template-language.md in the source tree;\nthis program: man dorvil.\n";
+  text += "The template language: docs/template-language.md in the source tree";
+  text += docsPath.empty() ? std::string(".\n") : ",\n" + docsPath + " once installed.\n";
+  text += "This program: man dorvil.\n";
   return text;
 }
 
