@@ -22,6 +22,7 @@ jobs=${DORVIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run_started=$SECONDS
 summary=()
 failed=0
+skipped=0
 
 # phase NAME COMMAND...: runs the command as one named, timed phase.
 phase() {
@@ -33,6 +34,7 @@ phase() {
   "$@" || status=$?
   if [ "$status" -eq 77 ]; then
     result=skipped
+    skipped=$((skipped + 1))
   elif [ "$status" -ne 0 ]; then
     result=FAILED
     failed=1
@@ -46,8 +48,8 @@ print_summary() {
   local seconds=$((SECONDS - run_started))
   printf '\n=== summary\n'
   printf '%s\n' "${summary[@]}"
-  printf '%-28s %-7s %3d min %02d s\n' "total" "$([ "$failed" -eq 0 ] && echo ok || echo FAILED)" \
-    $((seconds / 60)) $((seconds % 60))
+  printf '%-28s %-7s %3d min %02d s%s\n' "total" "$([ "$failed" -eq 0 ] && echo ok || echo FAILED)" \
+    $((seconds / 60)) $((seconds % 60)) "$([ "$skipped" -eq 0 ] || echo ", $skipped phase(s) skipped")"
 }
 # The summary and the exit status come at the very end, after any phase
 # added below.
