@@ -44,6 +44,19 @@ def main():
         else:
             cells += ["-", "-", "-"]
         print("| %s | %s |" % (engine, " | ".join(cells)))
+    # The same per album count, in the form bench/plot_ratios.py draws.
+    print("\n| engine | albums | x handwritten | wall s | cpu s | peak MiB |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for size in sizes:
+        for engine in engines:
+            ratios = [r[engine][0] / r["handwritten"][0] for (s, _), r in runs.items()
+                      if s == size and engine in r and "handwritten" in r]
+            own = [r[engine] for (s, _), r in runs.items() if s == size and engine in r]
+            if not ratios or not own:
+                continue
+            print("| %s | %s | %.2f | %.3f | %.3f | %d |" % (
+                engine, size, statistics.median(ratios), statistics.median(w for w, _, _ in own),
+                statistics.median(c for _, c, _ in own), round(max(p for _, _, p in own) / 1024)))
     rounds = len({r for (_, r) in runs})
     print("\n%d rounds, the engines interleaved. Every page was compared byte for byte with the hand-written "
           "one (a difference is a WARNING from run.sh, which then exits with 1)." % rounds)
