@@ -16,7 +16,7 @@ if(TARGET dorvil)
 
   configure_package_config_file(cmake/dorvilConfig.cmake.in ${PROJECT_BINARY_DIR}/dorvilConfig.cmake
                                 INSTALL_DESTINATION ${DORVIL_CMAKE_PACKAGE_DIR})
-  # Within one major version the five exports and the record format stay
+  # Within one major version the exports and the record format stay
   # what they are; the SONAME says the same.
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/dorvilConfigVersion.cmake
                                    COMPATIBILITY SameMajorVersion)
@@ -45,7 +45,10 @@ if(TARGET dorvil_cli)
   install(TARGETS dorvil_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE docs/template-language.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET dorvil_cli)
+  install(FILES docs/dorvil.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES examples/README.md examples/album-list.html.kiv examples/album-list.xml.kiv examples/footer.kiv
               examples/albums.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

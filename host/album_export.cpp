@@ -4,8 +4,10 @@
 #include "host/album_export.h"
 
 #include <climits>
+#include <memory>
 #include <ostream>
 
+#include "engine/parser/macro_messages.h"
 #include "engine/parser/parser.h"
 #include "host/album_records.h"
 #include "host/host_functions.h"
@@ -42,9 +44,13 @@ void prepareAlbums(Symbols& table) {
 
 // Renders into `out` and collects the messages. An exception that escapes
 // the run (a value misused outside a function call, or memory running out)
-// becomes one more message; what was rendered until then is kept.
+// becomes one more message; what was rendered until then is kept. Messages
+// from macro bodies, when the host asked for them, follow the template's own.
 void render(const char* templatePath, std::ostream& out, ErrorList& messages) {
+  ErrorList fromMacros;
+  std::unique_ptr<MacroMessageCollector> collector;
   try {
+    if (macroMessagesSlot()) collector = std::make_unique<MacroMessageCollector>(fromMacros);
     Symbols table(true);
     prepareAlbums(table);
     Parser parser(templatePath ? templatePath : "", table);
@@ -62,6 +68,12 @@ void render(const char* templatePath, std::ostream& out, ErrorList& messages) {
     messages.push_back(error.what());
   } catch (...) {
     messages.push_back("Unknown exception");
+  }
+  collector.reset();
+  try {
+    messages.insert(messages.end(), fromMacros.begin(), fromMacros.end());
+  } catch (...) {
+    // Memory ran out: the template's own messages are sent all the same.
   }
   // The stream swallows a failure to grow (memory ran out) and drops all
   // later output; the page is then cut short, and the host must be told.

@@ -14,4 +14,9 @@ CommentCallBackFunc& commentSlot() {
   return slot;
 }
 
+bool& macroMessagesSlot() {
+  static bool slot = false;
+  return slot;
+}
+
 }  // namespace KIV

@@ -1,4 +1,4 @@
-// The five functions the host calls. Nothing may cross back into the host
+// The functions the host calls. Nothing may cross back into the host
 // as an exception: every body catches everything.
 #include "dorvil.h"
 #include "host/album_export.h"
@@ -25,6 +25,10 @@ DORVIL_API void DORVIL_CALL setProgressCallBackFunc(ProgressCallBackFunc callbac
 
 DORVIL_API void DORVIL_CALL setCommentCallBackFunc(CommentCallBackFunc callback) {
   KIV::commentSlot() = callback;
+}
+
+DORVIL_API void DORVIL_CALL dorvilSetMacroMessages(int32_t on) {
+  KIV::macroMessagesSlot() = on != 0;
 }
 
 DORVIL_API void DORVIL_CALL processTemplate(const char* templatePath, const char* outputPath) {

@@ -23,6 +23,8 @@ using CommentCallBackFunc = void (*)(const char* message);
 // The slots themselves; null means "not set".
 ProgressCallBackFunc& progressSlot();
 CommentCallBackFunc& commentSlot();
+// Whether the messages of macro bodies are sent too (false unless asked).
+bool& macroMessagesSlot();
 
 // In registration order.
 extern const NamedFunction kHostFunctions[];

@@ -12,7 +12,7 @@
 
 #include <stdint.h>
 
-/* The five functions and both callbacks use the C calling convention,
+/* The functions and both callbacks use the C calling convention,
  * cdecl, on every platform. On 32-bit Windows that must be said: a host
  * compiled with stdcall as its default would otherwise call them, or hand
  * callbacks over, with the wrong convention and corrupt its stack. The DLL
@@ -50,6 +50,13 @@ DORVIL_API void DORVIL_CALL setCommentCallBackFunc(CommentCallBackFunc callback)
 /* Renders the template over the album list into the output file (created or
  * truncated, written in binary mode, also when messages were reported). */
 DORVIL_API void DORVIL_CALL processTemplate(const char* templatePath, const char* outputPath);
+/* Messages recorded inside a macro body are not sent (on == 0, the default).
+ * With on != 0, later renders send them too, after the template's own, each
+ * as "KIV : Parsing [In macro @name called at line N: message]": N is the
+ * line where the call ended, the message's own line that of the macro's
+ * body in the file it was defined in. For tools that help template authors;
+ * a page built from macros may send many. */
+DORVIL_API void DORVIL_CALL dorvilSetMacroMessages(int32_t on);
 
 #ifdef __cplusplus
 }

@@ -27,9 +27,16 @@ version=$(sed -n 's/^Version: //p' "$prefix/lib/pkgconfig/dorvil.pc")
 major=${version%%.*}
 for file in "lib/libdorvil.so.$version" include/dorvil.h bin/dorvil lib/cmake/dorvil/dorvilConfig.cmake \
             lib/cmake/dorvil/dorvilConfigVersion.cmake share/doc/dorvil/README.md share/doc/dorvil/LICENSE \
-            share/doc/dorvil/examples/album-list.html.kiv share/doc/dorvil/examples/host/album_host.c; do
+            share/doc/dorvil/examples/album-list.html.kiv share/doc/dorvil/examples/host/album_host.c \
+            share/doc/dorvil/template-language.md share/man/man1/dorvil.1; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
+# The manual page reads as one, and --help of the installed renderer names
+# where the reference went (the prefix it was configured for).
+if command -v man >/dev/null; then
+  man -l "$prefix/share/man/man1/dorvil.1" 2>/dev/null | grep -q -- --macro-messages || fail "man dorvil does not render"
+fi
+"$prefix/bin/dorvil" --help | grep -q "share/doc/dorvil/template-language.md" || fail "--help names no installed reference"
 [ "$(readlink "$prefix/lib/libdorvil.so.$major")" = "libdorvil.so.$version" ] || fail "libdorvil.so.$major is no link to libdorvil.so.$version"
 [ "$(readlink "$prefix/lib/libdorvil.so")" = "libdorvil.so.$major" ] || fail "libdorvil.so is no link to libdorvil.so.$major"
 soname=$(readelf -d "$prefix/lib/libdorvil.so.$version" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')

@@ -7,18 +7,33 @@
 # Needs g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix, googletest,
 # wine64 and wine32 (see README); fails when one is missing.
 # DORVIL_SKIP_WINDOWS=1 skips all of it (for machines without them).
-# usage: scripts/test-windows.sh [LINUX_BUILD_DIR]   (default build)
+#
+# Some kernels cannot run 32-bit programs at all: there the 32-bit wine
+# loader, through which `wine` and `wineboot` go, fails with "Exec format
+# error". On such a machine the 64-bit loader (wine64) is called directly,
+# and the 32-bit DLL is still built and its exports checked, but its tests
+# cannot run: that is said plainly, and the 32-bit part counts as skipped.
+# DORVIL_SIMULATE_NO_32BIT=1 takes that path on any machine, to check it.
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (wholly, or the 32-bit tests
+# alone when only 32 bits were asked for).
+# usage: scripts/test-windows.sh [LINUX_BUILD_DIR [BITS...]]
+#   (default: build, then 64 32)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 linux_build=${1:-build}
+shift || true
+bit_widths=("$@")
+[ ${#bit_widths[@]} -gt 0 ] || bit_widths=(64 32)
+readonly skipped=77
 
 say() { echo "== windows: $*"; }
 fail() { echo "windows: FAIL: $*" >&2; exit 1; }
 
 if [ "${DORVIL_SKIP_WINDOWS:-0}" = 1 ]; then
   say "skipped (DORVIL_SKIP_WINDOWS=1)"
-  exit 0
+  exit $skipped
 fi
 
 missing=()
@@ -32,6 +47,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   fail "missing ${missing[*]}; .ci/run installs them, or set DORVIL_SKIP_WINDOWS=1 to skip this phase"
 fi
 
+# Whether this machine's kernel runs 32-bit programs: only the loader's
+# "Exec format error" says no; any other failure shows up later as usual.
+runs_32_bit_programs() {
+  [ "${DORVIL_SIMULATE_NO_32BIT:-0}" = 1 ] && return 1
+  local error
+  error=$(/usr/lib/wine/wine --version 2>&1 >/dev/null) && return 0
+  [[ "$error" != *"Exec format error"* ]]
+}
+wine=wine
+wine_setting=()
+no_32_bit_reason=
+if ! runs_32_bit_programs; then
+  no_32_bit_reason="this machine's kernel cannot run 32-bit programs (the 32-bit wine loader fails with 'Exec format error')"
+  [ "${DORVIL_SIMULATE_NO_32BIT:-0}" = 1 ] && no_32_bit_reason="DORVIL_SIMULATE_NO_32BIT=1 says $no_32_bit_reason"
+  say "$no_32_bit_reason: 64-bit programs run through wine64 itself; the 32-bit tests will not be run"
+  wine=/usr/lib/wine/wine64
+  wine_setting=(-DDORVIL_WINE="$wine")
+fi
+
 out=$root/build-windows
 mkdir -p "$out"
 # One wine prefix for both: a 64-bit prefix runs 32-bit programs too. Its
@@ -39,7 +73,7 @@ mkdir -p "$out"
 export WINEPREFIX=$out/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "creating the wine prefix"
-  wineboot --init >/dev/null 2>&1 && wineserver -w || fail "wine could not set up $WINEPREFIX"
+  "$wine" wineboot --init >/dev/null 2>&1 && wineserver -w || fail "wine could not set up $WINEPREFIX"
 fi
 
 say "building the Linux renderer for the reference pages"
@@ -57,7 +91,8 @@ host_page=$reference/album_host_page.html
 sed "s/@VERSION@/$version/g" tests/data/album_host_page.html >"$host_page"
 
 jobs=2
-for bits in 64 32; do
+tests_not_run=0
+for bits in "${bit_widths[@]}"; do
   if [ "$bits" = 64 ]; then triplet=x86_64-w64-mingw32; else triplet=i686-w64-mingw32; fi
   toolchain=$root/cmake/$triplet.cmake
   gtest=$out/googletest-$bits
@@ -72,9 +107,22 @@ for bits in 64 32; do
 
   build=$out/win$bits
   say "$bits-bit: building dorvil.dll, dorvil.exe and the tests"
+  # The emulator is given on every run, so that a build directory follows
+  # the machine it is on.
+  emulator=()
+  [ "$bits" = 64 ] && emulator=("${wine_setting[@]}")
+  [ "$bits" = 64 ] && [ ${#emulator[@]} -eq 0 ] && emulator=(-UDORVIL_WINE)
   cmake -S . -B "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
+    -DGTest_DIR="$gtest/install/lib/cmake/GTest" "${emulator[@]}" >/dev/null
   cmake --build "$build" -j "$jobs" >/dev/null
+
+  if [ "$bits" = 32 ] && [ -n "$no_32_bit_reason" ]; then
+    say "32-bit: checking the exports and imports of dorvil.dll"
+    ctest --test-dir "$build" --output-on-failure -R '^exported_symbols$' || fail "32-bit: dorvil.dll's exports"
+    say "32-bit: tests NOT RUN (skipped): $no_32_bit_reason"
+    tests_not_run=1
+    continue
+  fi
 
   say "$bits-bit: running the tests under wine"
   # A test program that fails is run once more: wine has been seen to crash
@@ -86,7 +134,7 @@ for bits in 64 32; do
 
   say "$bits-bit: rendering both examples through dorvil.dll"
   for page in album-list.html album-list.xml; do
-    (cd examples && WINEPATH=$build wine "$build/tools/dorvil.exe" "$page.kiv" "$build/$page" albums.txt) ||
+    (cd examples && WINEPATH=$build "$wine" "$build/tools/dorvil.exe" "$page.kiv" "$build/$page" albums.txt) ||
       fail "$bits-bit: dorvil.exe failed on $page.kiv"
     cmp "$build/$page" "$reference/$page" || fail "$bits-bit: $page differs from the Linux render"
   done
@@ -99,11 +147,15 @@ for bits in 64 32; do
   for host in linked loading; do
     arguments=(album-list.html.kiv "$build/host-$host.html")
     [ "$host" = loading ] && arguments+=("$build/dorvil.dll")
-    (cd examples && WINEPATH=$build wine "$build/album_host_$host.exe" "${arguments[@]}" 2>"$build/host-$host.err") ||
+    (cd examples && WINEPATH=$build "$wine" "$build/album_host_$host.exe" "${arguments[@]}" 2>"$build/host-$host.err") ||
       fail "$bits-bit: album_host ($host) failed: $(cat "$build/host-$host.err")"
     cmp "$build/host-$host.html" "$host_page" || fail "$bits-bit: album_host ($host) page differs from the expected one"
     tr -d '\r' <"$build/host-$host.err" | grep -qx "preparing album 3 of 3" || fail "$bits-bit: album_host ($host) saw no progress"
   done
   say "$bits-bit: dorvil.dll is $(stat -c %s "$build/dorvil.dll") bytes; all pages as expected"
 done
+if [ "$tests_not_run" = 1 ]; then
+  say "the 32-bit tests were not run: $no_32_bit_reason"
+  exit $skipped
+fi
 say "all good"

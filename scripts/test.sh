@@ -9,7 +9,9 @@
 # Each step is a phase: its name is printed when it starts, with its time
 # when it ends, and a summary of all phases closes the run. A phase that
 # fails does not stop the later ones (a sanitizer finding is worth knowing
-# even when a plain test failed); the script then exits non-zero.
+# even when a plain test failed); the script then exits non-zero. A phase
+# whose command exits with 77 was skipped (it says why): the summary shows
+# it as skipped, neither ok nor failed.
 # More checks are added as one line each at the end: phase NAME COMMAND...
 # Environment: DORVIL_JOBS, parallel compile and test jobs (default: the
 # number of processors).
@@ -20,6 +22,7 @@ jobs=${DORVIL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run_started=$SECONDS
 summary=()
 failed=0
+skipped=0
 
 # phase NAME COMMAND...: runs the command as one named, timed phase.
 phase() {
@@ -27,8 +30,12 @@ phase() {
   shift
   local started=$SECONDS
   printf '\n=== %s\n' "$name"
-  local result=ok
-  if ! "$@"; then
+  local result=ok status=0
+  "$@" || status=$?
+  if [ "$status" -eq 77 ]; then
+    result=skipped
+    skipped=$((skipped + 1))
+  elif [ "$status" -ne 0 ]; then
     result=FAILED
     failed=1
   fi
@@ -41,8 +48,8 @@ print_summary() {
   local seconds=$((SECONDS - run_started))
   printf '\n=== summary\n'
   printf '%s\n' "${summary[@]}"
-  printf '%-28s %-7s %3d min %02d s\n' "total" "$([ "$failed" -eq 0 ] && echo ok || echo FAILED)" \
-    $((seconds / 60)) $((seconds % 60))
+  printf '%-28s %-7s %3d min %02d s%s\n' "total" "$([ "$failed" -eq 0 ] && echo ok || echo FAILED)" \
+    $((seconds / 60)) $((seconds % 60)) "$([ "$skipped" -eq 0 ] || echo ", $skipped phase(s) skipped")"
 }
 # The summary and the exit status come at the very end, after any phase
 # added below.
@@ -72,9 +79,18 @@ phase "build (sanitizers)" cmake --build build-sanitize -j "$jobs"
 phase "tests (sanitizers)" sanitized_ctest
 
 phase "package (install and use)" scripts/test-package.sh
-phase "Windows (64- and 32-bit DLLs under wine)" scripts/test-windows.sh
+# Each width on its own, so that the summary can show 32 bits skipped on a
+# machine that cannot run them (scripts/test-windows.sh says why).
+phase "Windows, 64-bit DLL" scripts/test-windows.sh build 64
+phase "Windows, 32-bit DLL" scripts/test-windows.sh build 32
 
+skip() {  # REASON: a phase that is not run this time
+  echo "skipped: $1"
+  return 77
+}
 fuzz_seconds=${DORVIL_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then
   phase "fuzzing (${fuzz_seconds} s per target)" fuzz/run.sh "$fuzz_seconds"
+else
+  phase "fuzzing" skip "DORVIL_FUZZ_SECONDS=0"
 fi

@@ -1,4 +1,4 @@
-/* A host written in C: loads the shared library at run time, finds its five
+/* A host written in C: loads the shared library at run time, finds its
  * exports by name, and checks a render end to end through them alone. The
  * path of the library is the first argument. Exits 0 when every check holds. */
 #define _POSIX_C_SOURCE 200809L
@@ -54,12 +54,14 @@ typedef void(DORVIL_CALL* ClearAlbumsFn)(void);
 typedef void(DORVIL_CALL* SetProgressFn)(ProgressCallBackFunc);
 typedef void(DORVIL_CALL* SetCommentFn)(CommentCallBackFunc);
 typedef void(DORVIL_CALL* ProcessTemplateFn)(const char*, const char*);
+typedef void(DORVIL_CALL* SetMacroMessagesFn)(int32_t);
 
 static AddAlbumFn add_album;
 static ClearAlbumsFn clear_albums;
 static SetProgressFn set_progress;
 static SetCommentFn set_comment;
 static ProcessTemplateFn process_template;
+static SetMacroMessagesFn set_macro_messages;
 
 static int failures;
 
@@ -160,7 +162,8 @@ static int load_exports(void* library) {
   set_progress = (SetProgressFn)dlsym(library, "setProgressCallBackFunc");
   set_comment = (SetCommentFn)dlsym(library, "setCommentCallBackFunc");
   process_template = (ProcessTemplateFn)dlsym(library, "processTemplate");
-  return add_album && clear_albums && set_progress && set_comment && process_template;
+  set_macro_messages = (SetMacroMessagesFn)dlsym(library, "dorvilSetMacroMessages");
+  return add_album && clear_albums && set_progress && set_comment && process_template && set_macro_messages;
 }
 
 static const char kTemplate[] =
@@ -266,6 +269,40 @@ static void check_unwritable_output(const char* template_path) {
   forget_calls();
 }
 
+/* Messages of macro bodies reach a host that asked for them, after the
+ * template's own, and no other: not before it asks, nor after it stops. */
+static const char kMacroTemplate[] =
+    "@macro(row, a) {<td>@htmlescpe(${a})</td>\n"
+    "@if (1 {x}}\n"
+    "@row(one)\n"
+    "@else\n"
+    "@row(two)";
+static const char kMacroPage[] = "<td></td>\nx\n\n<td></td>\nx";
+static const char kMacroElse[] = "KIV : Parsing [Syntax error at line 4 near <else> '@else']";
+
+static void check_macro_messages(const char* template_path, const char* output_path) {
+  int round;
+  CHECK(write_file(template_path, kMacroTemplate));
+  set_progress(NULL);
+  set_comment(on_comment);
+  for (round = 0; round < 3; ++round) {
+    set_macro_messages(round == 1 ? 1 : 0);
+    process_template(template_path, output_path);
+    CHECK(file_is(output_path, kMacroPage));
+    CHECK(message_is(0, kMacroElse));
+    if (round == 1) {
+      CHECK(message_count == 5);
+      CHECK(message_is(1, "KIV : Parsing [In macro @row called at line 3: Undefined macro: @htmlescpe at line 1]"));
+      CHECK(message_is(2, "KIV : Parsing [In macro @row called at line 3: Syntax error, expected comma or close parenthesis at line 2 near <openbrace> '{']"));
+      CHECK(message_is(3, "KIV : Parsing [In macro @row called at line 5: Undefined macro: @htmlescpe at line 1]"));
+      CHECK(message_is(4, "KIV : Parsing [In macro @row called at line 5: Syntax error, expected comma or close parenthesis at line 2 near <openbrace> '{']"));
+    } else {
+      CHECK(message_count == 1);
+    }
+    forget_calls();
+  }
+}
+
 int main(int argc, char** argv) {
 #if defined(_WIN32)
   char directory[MAX_PATH + 32];
@@ -307,6 +344,7 @@ int main(int argc, char** argv) {
   check_after_clear(template_path, output_path);
   check_missing_template(directory, output_path);
   check_unwritable_output(template_path);
+  check_macro_messages(template_path, output_path);
 
   set_progress(NULL);
   set_comment(NULL);

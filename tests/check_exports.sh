@@ -1,5 +1,5 @@
 #!/bin/sh
-# Checks that the shared library exports exactly its five functions, as
+# Checks that the shared library exports exactly its six functions, as
 # functions, and nothing else: no C++ symbol of the engine or of the standard
 # library may leak into the host's symbol space.
 # usage: check_exports.sh NM LIBRARY
@@ -16,6 +16,7 @@ library=$2
 defined=$("$nm_tool" -D --defined-only "$library" | awk 'NF >= 3 && $2 != "A" { print $2, $3 }' | LC_ALL=C sort -k2)
 expected="T addAlbum
 T clearAlbums
+T dorvilSetMacroMessages
 T processTemplate
 T setCommentCallBackFunc
 T setProgressCallBackFunc"

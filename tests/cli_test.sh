@@ -60,7 +60,8 @@ printf '%s' "$fields_template" >fields.tpl
 run --help
 expect_status "--help" 0
 [[ "$out" == usage:* ]] || fail "--help: usage not on standard output"
-for mention in --raw --replace-a7= --version --scan --list --code-page= --paths= docs/template-language.md; do
+for mention in --raw --replace-a7= --macro-messages --version --scan --list --code-page= --paths= \
+  docs/template-language.md share/doc/dorvil/template-language.md "man dorvil"; do
   [[ "$out" == *"$mention"* ]] || fail "--help: $mention not mentioned"
 done
 expect_stderr "--help" ""
@@ -74,7 +75,7 @@ expect_stderr "--version" ""
 
 # A wrong command line: the reason and a pointer to the help, two lines.
 wrong_command_lines=("" "fields.tpl" "fields.tpl a b c" "--bogus fields.tpl out.txt" "-x fields.tpl out.txt"
-  "--raw --replace-a7=_ fields.tpl out.txt")
+  "--raw --replace-a7=_ fields.tpl out.txt" "fields.tpl out.txt --replace-a7")
 # Wine converts a program's arguments from the Unix locale's encoding to the
 # ANSI code page, so a lone byte 0xA7 does not reach it as that byte.
 [ "$windows" = 1 ] || wrong_command_lines+=($'--replace-a7=\xa7 fields.tpl out.txt')
@@ -127,12 +128,29 @@ done <<'CASES'
 cedilla.txt|line 3, field 1 (artist)
 track.txt|line 1, field 9 (title of track 2)
 CASES
-run --replace-a7=_ fields.tpl out.txt cedilla.txt
-expect_status "--replace-a7" 0
-expect_file "--replace-a7" out.txt $'[Ok|Fine||||]<>\n[Fran\xc3_ois|X||||]<>\nn=2\n'
-run --replace-a7= fields.tpl out.txt track.txt
+# The byte is replaced, or the whole UTF-8 character that holds it, so that
+# no broken character is left: "ç" is C3 A7, "⧧" E2 A7 A7; a lone A7 and
+# one after a byte that starts no such character are replaced alone. The
+# text may also be the next argument.
+printf 'Fran\xc3\xa7ois\t\xe2\xa7\xa7|\xa7|\xc3\xa7\xa7|a\xa7\xa7\n' >replace.txt
+for option in --replace-a7=_ "--replace-a7 _"; do
+  # shellcheck disable=SC2086
+  run $option fields.tpl out.txt replace.txt
+  expect_status "$option" 0
+  expect_file "$option" out.txt $'[Fran_ois|_|_|__|a__||||]<>\nn=1\n'
+done
+run --replace-a7 '' fields.tpl out.txt track.txt
 expect_status "--replace-a7 with nothing" 0
 expect_file "--replace-a7 with nothing" out.txt $'[A|B|C|D|E|F]<T1=P1;T2=P2;>\nn=1\n'
+
+# A UTF-8 byte-order mark at the start of an albums file is not data.
+printf '\xef\xbb\xbfBom\tFirst\n\xef\xbb\xbfSecond\n' >bom.txt
+run fields.tpl out.txt bom.txt
+expect_status "byte-order mark" 0
+expect_file "byte-order mark" out.txt $'[Bom|First||||]<>\n[\xef\xbb\xbfSecond|||||]<>\nn=2\n'
+printf '\xef\xbb\xbfR\xa7 \xa7G\n' >bom_raw.txt
+run --raw fields.tpl out.txt bom_raw.txt
+expect_file "byte-order mark, raw" out.txt $'[R||G|||]<>\nn=1\n'
 
 # No albums file: no albums. An empty albums file: the same.
 run fields.tpl out.txt
@@ -185,6 +203,43 @@ expect_stderr "repeated messages" "KIV : Parsing [Syntax error at line 1 near <e
 KIV : Parsing [Object is not a scalar at line 3]
 KIV : Parsing [Syntax error at line 3 near <closebrace> '}\n']"
 
+# --- messages of macro bodies: dropped unless --macro-messages asks for
+# them; then each names its macro and the line of the call, after the
+# template's own, and the page stays the same ---
+printf '@macro(row, a) {<td>@htmlescpe(${a})</td>}\n@row(x)\n@else\n@row(y)\n' >macro.tpl
+run macro.tpl plain.txt
+expect_status "macro messages dropped" 1
+expect_stderr "macro messages dropped" "KIV : Parsing [Syntax error at line 3 near <else> '@else']"
+run --macro-messages macro.tpl out.txt
+expect_status "--macro-messages" 1
+expect_stderr "--macro-messages" "KIV : Parsing [Syntax error at line 3 near <else> '@else']
+KIV : Parsing [In macro @row called at line 2: Undefined macro: @htmlescpe at line 1]
+  hint: did you mean @htmlescape?
+KIV : Parsing [In macro @row called at line 4: Undefined macro: @htmlescpe at line 1]"
+cmp -s plain.txt out.txt || fail "--macro-messages: the page changed"
+printf '@macro(row, a) {<td>@htmlescape(${a})</td>}\n@row(x)\n' >good_macro.tpl
+run --macro-messages good_macro.tpl out.txt
+expect_status "--macro-messages, nothing to report" 0
+expect_stderr "--macro-messages, nothing to report" ""
+
+# --- hints below messages, marked as such: each case is a template, then
+# what standard error shows (\n between lines) ---
+printf 'A\tB\t\t1999\nC\tD\n' >two.txt
+while IFS='|' read -r template expected; do
+  printf '%b' "$template" >hint.tpl
+  run hint.tpl out.txt two.txt
+  # A negative start is the largest size there is, 64 or 32 bits wide.
+  err=$(printf '%s' "$err" | sed -E 's/which is (18446744073709551615|4294967295)\)/which is SIZE)/')
+  expect_status "hint for '$template'" 1
+  expect_stderr "hint for '$template'" "$(printf '%b' "$expected")"
+done <<'CASES'
+<ul>\n@foreach a (${albums}) {\n<li>${a.artist} \\{x\\}@set(b, '}')\n@if (${a.year}) {\n</li>\n}\n|KIV : Parsing [Unexpected end of file at line 7] (2 times)\n  hint: the block opened at line 2 is never closed (a '}' is missing)
+@if (0) {a}@elseif (1) {b}|KIV : Parsing [Undefined macro: @elseif at line 1]\n  hint: did you mean @elsif?\nKIV : Parsing [Syntax error at line 1 near <openbrace> '{']\nKIV : Parsing [Syntax error at line 1 near <closebrace> '}']
+@macro(track) {t}@trakc()@nosuchthing()|KIV : Parsing [Undefined macro: @trakc at line 1]\n  hint: did you mean @track?\nKIV : Parsing [Undefined macro: @nosuchthing at line 1]\n  hint: @nosuchthing is neither a directive, a function nor a macro defined before this line
+@substr('abc')@lpad('a')@substr('abc', 1, 2, 3)|KIV : Parsing [Error reported by function @substr() at line 1]\n  hint: @substr(text, start) or @substr(text, start, length): one text and one or two numbers\nKIV : Parsing [Error reported by function @lpad() at line 1]\n  hint: @lpad(text, width) takes exactly a text and a number\nKIV : Parsing [Error reported by function @substr() at line 1]
+@substr('abc', 9)@substr('abc', -1)|KIV : Parsing [EXCEPTION caused by function @substr():basic_string::substr: __pos (which is 9) > this->size() (which is 3) at line 1]\n  hint: @substr was given the start 9, but the text is 3 bytes long: the start may be at most 3 (0 is the first byte)\nKIV : Parsing [EXCEPTION caused by function @substr():basic_string::substr: __pos (which is SIZE) > this->size() (which is 3) at line 1]\n  hint: @substr was given a negative start; the start counts from 0, the first byte
+CASES
+
 # --- OUTPUT '-': the page on standard output, no file named '-' ---
 run errors.tpl -
 expect_status "output to standard output" 1
@@ -194,7 +249,7 @@ expect_status "output to standard output" 1
 status=$?
 err=$(cat stderr.txt)
 expect_status "standard output full" 2
-expect_stderr "standard output full" "dorvil: cannot write to standard output: No space left on device"
+expect_stderr "standard output full" "dorvil: cannot write output '-': No space left on device"
 
 # --- files that cannot be used: status 2, a clear message, nothing written ---
 printf 'keep me' >existing.txt
@@ -266,13 +321,13 @@ fi
 expect_file "same file: template kept" same.tpl "$fields_template"
 expect_file "same file: albums kept" same_albums.txt $'A\tB\n'
 
-# --- a page that cannot be written: status 2, the library's message, and
-# never a half-written page where the old one was ---
+# --- a page that cannot be written: status 2, the one form of an output
+# error (whether the library or the renderer found it), and never a
+# half-written page where the old one was ---
 printf 'One\nTwo\nThree\n' >three.txt
 run fields.tpl /dev/full three.txt
 expect_status "output /dev/full" 2
-expect_stderr "output /dev/full" \
-  "KIV : Parsing [Error: cannot write output file '/dev/full': No space left on device]"
+expect_stderr "output /dev/full" "dorvil: cannot write output '/dev/full': No space left on device"
 [ -c /dev/full ] || fail "output /dev/full: no longer a device"
 run fields.tpl /dev/null three.txt
 expect_status "output /dev/null" 0
@@ -298,7 +353,7 @@ chmod 640 page.txt
 status=$?
 err=$(cat stderr.txt)
 expect_status "write fails part way" 2
-[[ "$err" == "KIV : Parsing [Error: cannot write output file '.page.txt.dorvil-"*"': "$too_large"]"$'\n'"dorvil: the page was not written completely; 'page.txt' was left as it was" ]] ||
+[[ "$err" == "dorvil: cannot write output 'page.txt': "$too_large" (the page was not written completely; 'page.txt' was left as it was)" ]] ||
   fail "write fails part way: standard error was '$err'"
 expect_file "write fails part way" page.txt 'old page'
 [ -z "$(ls -A | grep dorvil-)" ] || fail "write fails part way: a temporary file was left: $(ls -A)"
@@ -319,6 +374,31 @@ if [ "$windows" != 1 ]; then
   expect_file "output through a link" page.txt $'[One|||||]<>\n[Two|||||]<>\n[Three|||||]<>\nn=3\n'
 fi
 
+# --- a render stopped by a signal leaves no temporary file: neither beside
+# OUTPUT (which keeps its old page) nor in the temporary folder for '-'.
+# A background job of a script ignores Ctrl-C's signal, so a request to
+# terminate stands for both. Wine passes no Unix signal on as such. ---
+if [ "$windows" != 1 ]; then
+  printf '@set(i, 0)@while (1) {@set(i, ${i} + 1)}' >forever.tpl
+  printf 'old page' >kept.txt
+  mkdir -p tmp
+  for output in kept.txt -; do
+    TMPDIR=$work/tmp "$program" forever.tpl "$output" </dev/null >/dev/null 2>stderr.txt &
+    pid=$!
+    for _ in $(seq 100); do
+      [ -n "$(ls -A . tmp | grep dorvil-)" ] && break
+      sleep 0.1
+    done
+    [ -n "$(ls -A . tmp | grep dorvil-)" ] || fail "interrupted, output '$output': no temporary file seen"
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 143 ] || fail "interrupted, output '$output': exit status $status, expected 143"
+    [ -z "$(ls -A . tmp | grep dorvil-)" ] || fail "interrupted, output '$output': left $(ls -A . tmp)"
+  done
+  expect_file "interrupted: OUTPUT kept" kept.txt 'old page'
+fi
+
 # --- progress: shown only when standard error is a terminal ---
 run fields.tpl out.txt three.txt
 expect_status "progress off a terminal" 0
@@ -328,10 +408,19 @@ if [ "$windows" = 1 ]; then
 elif command -v script >/dev/null 2>&1; then
   # script gives the program a terminal; its own output is what the terminal saw.
   # A template's own reports start a line of their own.
+  # The line is redrawn at most every tenth of a second, so what comes
+  # between the first report and the last of a line depends on the machine;
+  # the last always shows.
   printf '@progress(5, 7)@progress(6, 7)' >progress.tpl
   terminal=$(script -qec "'$program' progress.tpl out.txt three.txt" /dev/null </dev/null | tr -d '\n')
-  expected=$(printf '\ralbums: 1/3\ralbums: 2/3\ralbums: 3/3\r\rprogress: 5/7\rprogress: 6/7\r')
-  [ "$terminal" = "$expected" ] || fail "progress on a terminal: '$(printf '%s' "$terminal" | od -c)'"
+  pattern=$'^\ralbums: 1/3(\ralbums: 2/3)?\ralbums: 3/3\r\rprogress: 5/7\rprogress: 6/7\r$'
+  [[ "$terminal" =~ $pattern ]] || fail "progress on a terminal: '$(printf '%s' "$terminal" | od -c)'"
+  # Ten thousand reports in a moment are not ten thousand redraws.
+  printf '@set(i, 0)@while (${i} < 10000) {@progress(${i}, 10000)@set(i, ${i} + 1)}' >many.tpl
+  terminal=$(script -qec "'$program' many.tpl out.txt" /dev/null </dev/null)
+  draws=$(printf '%s' "$terminal" | tr -cd '\r' | wc -c)
+  [ "$draws" -lt 1000 ] || fail "progress on a terminal: $draws redraws for 10000 reports"
+  [[ "$terminal" == *$'progress: 9999/10000\r' ]] || fail "progress on a terminal: the last report not shown"
 else
   echo "note: 'script' is not installed; progress on a terminal not checked" >&2
 fi

@@ -124,11 +124,12 @@ for arguments in "--list" "fields.tpl page.txt"; do
 done
 expect_file "0xA7 leaves the page alone" page.txt 'old page'
 
-# --- UTF-8 and native paths: the Greek album whole; in UTF-8 "§" is C2 A7 ---
+# --- UTF-8 and native paths: the Greek album whole; in UTF-8 "§" is C2 A7,
+# replaced whole ---
 run --scan music --list --code-page=utf-8 --paths=native --replace-a7=_
 expect_status "utf-8" 0
 grep -qxF "$(printf 'Ψυχή\tΚύμα\t\t2010\t\t\tΩδή €\tmusic/Ψυχή/01.mp3')" out.txt || fail "utf-8: the Greek album: $(grep 2010 out.txt)"
-grep -qxF "$(printf 'Sigma\tSigns\t\t\t\t\tPart \xc2_ 2\tmusic/Section/01 part.flac')" out.txt ||
+grep -qxF "$(printf 'Sigma\tSigns\t\t\t\t\tPart _ 2\tmusic/Section/01 part.flac')" out.txt ||
   fail "utf-8: the section sign: $(grep Sigma out.txt | od -c)"
 [[ "$err" != *"cannot hold"* ]] || fail "utf-8: characters reported as replaced: $err"
 

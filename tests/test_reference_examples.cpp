@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_functions.h"
 #include "support/doc_examples.h"
 #include "support/harness.h"
 
@@ -38,6 +39,12 @@ TEST(ReferenceExamples, EveryExampleRendersAsShown) {
         dorvil_test::exportAlbums(example.text, doc.albumRecords, example.files);
     EXPECT_EQ(result.output, example.output);
     EXPECT_EQ(joinedMessages(result.messages), example.messages);
+    if (!example.withMacroMessages) continue;
+    KIV::macroMessagesSlot() = true;
+    const dorvil_test::Exported asked = dorvil_test::exportAlbums(example.text, doc.albumRecords, example.files);
+    KIV::macroMessagesSlot() = false;
+    EXPECT_EQ(asked.output, example.output);
+    EXPECT_EQ(joinedMessages(asked.messages), example.macroMessages);
   }
 }
 
@@ -61,6 +68,10 @@ TEST(ReferenceExamples, ConventionBreaksAreReported) {
       {"```file x.kiv\na\n```\n", 0, {"line 1: a file block that no example follows"}},
       {"no blocks at all\n", 0, {}},
       {"```kiv \na\n``` \n```output\na\n```\n", 1, {}},
+      {"```kiv\na\n```\n```output\na\n```\n```messages-with-macro-messages\nm\n```\n", 1, {}},
+      {"```messages-with-macro-messages\nm\n```\n",
+       0,
+       {"line 1: a block marked messages-with-macro-messages that follows no example"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markdown);

@@ -1,5 +1,7 @@
 #include "albums_file.h"
 
+#include "a7_replacement.h"
+
 namespace dorvil_cli {
 
 namespace {
@@ -19,27 +21,29 @@ std::string recordFromTabLine(const std::string& line, const AlbumsOptions& opti
     const std::size_t end = tab == std::string::npos ? line.size() : tab;
     if (start > 0) record += kRecordSeparator;
     if (end == start) record += ' ';
-    for (std::size_t i = start; i < end; ++i) {
-      if (line[i] != kRecordSeparator) {
-        record += line[i];
-      } else if (options.replaceA7) {
-        record += options.a7Replacement;
-      } else {
-        fieldWithA7 = field;
-        return record;
-      }
+    const std::string text = line.substr(start, end - start);
+    if (text.find(kRecordSeparator) == std::string::npos) {
+      record += text;
+    } else if (options.replaceA7) {
+      record += replaceA7(text, options.a7Replacement, true);
+    } else {
+      fieldWithA7 = field;
+      return record;
     }
     if (tab == std::string::npos) return record;
     start = tab + 1;
   }
 }
 
+// A UTF-8 byte-order mark, which editors may put at the start of a file.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 }  // namespace
 
 AlbumsParse recordsFromAlbumsText(const std::string& text, const AlbumsOptions& options) {
   AlbumsParse parse;
   std::size_t lineNumber = 0;
-  std::size_t start = 0;
+  std::size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
   while (start < text.size()) {
     const std::size_t newline = text.find('\n', start);
     const std::size_t end = newline == std::string::npos ? text.size() : newline;

@@ -1,7 +1,7 @@
 // Albums file: the text form in which the command-line renderer takes the
 // album list, turned into the records the library's addAlbum expects.
 //
-// One album per line; lines end in LF or CR LF (the CR is dropped) and empty
+// One album per line (a UTF-8 byte-order mark at the start is dropped); lines end in LF or CR LF (the CR is dropped) and empty
 // lines are skipped. In the tab form, a line's fields are separated by TAB;
 // the record joins them with the byte 0xA7 and writes an empty field as one
 // space, as the host does, because the library skips empty fields between
@@ -23,7 +23,8 @@ enum class AlbumsFormat { Tab, Raw };
 struct AlbumsOptions {
   AlbumsFormat format = AlbumsFormat::Tab;
   // Tab form only: 0xA7 bytes inside fields are replaced by `a7Replacement`
-  // (which holds none) instead of refusing the line.
+  // (which holds none) instead of refusing the line; a UTF-8 character that
+  // holds the byte is replaced whole.
   bool replaceA7 = false;
   std::string a7Replacement;
 };

@@ -4,6 +4,8 @@
 
 namespace dorvil_cli {
 
+namespace {
+
 const char kUsage[] =
     "usage: dorvil [options] TEMPLATE OUTPUT [ALBUMS_FILE]\n"
     "       dorvil [options] --scan FOLDER TEMPLATE OUTPUT\n"
@@ -41,8 +43,13 @@ const char kUsage[] =
     "                      sends it: fields separated by the byte 0xA7, records\n"
     "                      separated by LF; a trailing CR is dropped. Empty fields\n"
     "                      vanish, so the host writes an empty field as one space.\n"
-    "  --replace-a7=TEXT   write TEXT (which may be empty) in place of each byte\n"
-    "                      0xA7 inside a TAB-separated or a scanned field\n"
+    "  --replace-a7=TEXT, --replace-a7 TEXT\n"
+    "                      write TEXT (which may be empty) in place of each byte\n"
+    "                      0xA7 inside a TAB-separated or a scanned field; in\n"
+    "                      UTF-8 text, of the whole character that holds it\n"
+    "  --macro-messages    also show the messages of macro bodies (the library\n"
+    "                      drops them otherwise), each naming its macro and the\n"
+    "                      line of the call\n"
     "  --scan FOLDER       take the albums from the audio files under FOLDER\n"
     "  --list              with --scan: write the albums to standard output as an\n"
     "                      ALBUMS_FILE (TAB-separated) instead of rendering\n"
@@ -62,16 +69,15 @@ const char kUsage[] =
     "\n"
     "Template messages are written to standard error, one per line (line ends in a\n"
     "message shown as \\n); a message repeated in a row is shown once with its count.\n"
+    "Below a message, lines that start with 'hint:' are the renderer's guesses at\n"
+    "its cause (an unclosed block, a misspelt name, a function's arguments).\n"
     "Progress is shown when standard error is a terminal.\n"
     "\n"
     "Exit status: 0 rendered; 1 rendered, but the template reported messages;\n"
     "2 the page was not written, or not completely: a file could not be opened,\n"
     "read or written, or the command line is wrong. Files skipped by --scan do not\n"
     "change the status; a renderer built without TagLib refuses --scan (status 2).\n"
-    "\n"
-    "The template language: docs/template-language.md in the source tree.\n";
-
-namespace {
+    "\n";
 
 const char kReplaceA7[] = "--replace-a7=";
 const char kScan[] = "--scan=";
@@ -93,6 +99,14 @@ bool fail(const std::string& message) {
 
 }  // namespace
 
+std::string usage(const std::string& docsPath) {
+  std::string text = kUsage;
+  text += "The template language: docs/template-language.md in the source tree";
+  text += docsPath.empty() ? std::string(".\n") : ",\n" + docsPath + " once installed.\n";
+  text += "This program: man dorvil.\n";
+  return text;
+}
+
 bool parseCommandLine(int argc, char** argv, CommandLine& options) {
   bool optionsEnded = false;
   bool scanOnly = false;  // an option that means something with --scan only
@@ -109,7 +123,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
       options.version = true;
     } else if (argument == "-r" || argument == "--raw") {
       options.albums.format = AlbumsFormat::Raw;
-    } else if (optionValue(argument, kReplaceA7, sizeof kReplaceA7, value)) {
+    } else if (argument == "--macro-messages") {
+      options.macroMessages = true;
+    } else if (argument == "--replace-a7" || optionValue(argument, kReplaceA7, sizeof kReplaceA7, value)) {
+      if (argument == "--replace-a7") {
+        if (i + 1 >= argc) return fail("--replace-a7 needs a TEXT (which may be empty)");
+        value = argv[++i];
+      }
       options.albums.replaceA7 = true;
       options.albums.a7Replacement = value;
       if (value.find('\xA7') != std::string::npos) {

@@ -13,6 +13,8 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   AlbumsOptions albums;
+  // --macro-messages: the library also sends what macro bodies report.
+  bool macroMessages = false;
   // --scan FOLDER: the albums come from the tags of the files under it.
   bool scan = false;
   std::string scanFolder;
@@ -24,7 +26,9 @@ struct CommandLine {
   std::vector<std::string> paths;
 };
 
-extern const char kUsage[];
+// The help text; `docsPath` is where the template-language reference is
+// installed (empty when it is not known).
+std::string usage(const std::string& docsPath);
 
 // Returns false (after saying why, in one line) when the command line is
 // wrong.

@@ -1,6 +1,6 @@
 // dorvil: renders a template over an album list from the command line, for
 // people who do not have the host application. It drives the shared library
-// through its five exported functions only, as the host does.
+// through its exported functions only, as the host does.
 //
 // The library renders a template it cannot open as an empty one, in
 // silence, so every input is checked here first, and nothing is written
@@ -16,9 +16,11 @@
 #include "albums_file.h"
 #include "command_line.h"
 #include "dorvil.h"
+#include "message_hints.h"
 #include "message_log.h"
 #include "output_target.h"
 #include "platform.h"
+#include "progress_pace.h"
 #include "scan/scanner.h"
 #include "scan/tag_reader.h"
 
@@ -32,26 +34,31 @@ void reportFileError(const char* what, const std::string& path, int error) {
   std::fprintf(stderr, "dorvil: cannot %s '%s': %s\n", what, path.c_str(), std::strerror(error));
 }
 
-// Reads one byte as well as opening, so that a directory is refused too.
-bool templateIsReadable(const std::string& path) {
+// Reads up to `limit` bytes of the stream into `text`; false when a read failed.
+bool readWholeStream(std::FILE* file, std::string& text, std::size_t limit = SIZE_MAX) {
+  char chunk[65536];
+  std::size_t count;
+  while (text.size() < limit && (count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+  return std::ferror(file) == 0;
+}
+
+// Templates larger than this get no hints that need their text.
+constexpr std::size_t kLargestTemplateForHints = 16u << 20;
+
+// Reads the template (a directory is refused too) into `text` for the
+// hints: empty when it is too large to look through.
+bool readTemplate(const std::string& path, std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     reportFileError("read template", path, errno);
     return false;
   }
-  std::fgetc(file);
-  const bool failed = std::ferror(file) != 0;
+  const bool failed = !readWholeStream(file, text, kLargestTemplateForHints + 1);
   const int error = errno;
   std::fclose(file);
   if (failed) reportFileError("read template", path, error);
+  if (text.size() > kLargestTemplateForHints) text.clear();
   return !failed;
-}
-
-bool readWholeStream(std::FILE* file, std::string& text) {
-  char chunk[65536];
-  std::size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
-  return std::ferror(file) == 0;
 }
 
 bool readAlbumsText(const std::string& path, std::string& text) {
@@ -99,12 +106,24 @@ bool isSameFile(const std::string& output, const std::string& path, bool dashIsS
 bool progressLineOpen = false;
 int32_t progressLineKind = 0;
 bool showProgress = false;
+// What the progress line would show now waits in `progressPending` until a
+// redraw is due, or until the line ends.
+std::string progressPending;
+dorvil_cli::ProgressPace progressPace;
 dorvil_cli::MessageLog messageLog(stderr);
-// Set by the library's own messages that say the page is not whole.
-bool pageIncomplete = false;
+// Why the page is not whole, when the library said so.
+std::string pageFailure;
+
+void drawProgress() {
+  std::fputs(progressPending.c_str(), stderr);
+  std::fflush(stderr);
+  progressPending.clear();
+  progressPace.drawn();
+}
 
 void endProgressLine() {
   if (!progressLineOpen) return;
+  if (!progressPending.empty()) drawProgress();
   std::fputc('\n', stderr);
   progressLineOpen = false;
 }
@@ -117,13 +136,16 @@ void onProgress(int32_t kind, int32_t first, int32_t second) {
   progressLineKind = kind;
   // Kind 1 counts albums from 0 to the last index; kind 2 is whatever pair of
   // numbers the template sends through @progress.
+  char line[64];
   if (kind == 1) {
-    std::fprintf(stderr, "\ralbums: %lld/%lld", static_cast<long long>(first) + 1,
-                 static_cast<long long>(second) + 1);
+    std::snprintf(line, sizeof line, "\ralbums: %lld/%lld", static_cast<long long>(first) + 1,
+                  static_cast<long long>(second) + 1);
   } else {
-    std::fprintf(stderr, "\rprogress: %ld/%ld", static_cast<long>(first), static_cast<long>(second));
+    std::snprintf(line, sizeof line, "\rprogress: %ld/%ld", static_cast<long>(first), static_cast<long>(second));
   }
-  std::fflush(stderr);
+  progressPending = line;
+  const bool lastAlbum = kind == 1 && first == second;
+  if (!progressLineOpen || lastAlbum || progressPace.due()) drawProgress();
   progressLineOpen = true;
 }
 
@@ -131,12 +153,24 @@ bool startsWith(const std::string& text, const char* start) {
   return text.compare(0, std::strlen(start), start) == 0;
 }
 
+// The library's messages that say the page is not whole are output errors:
+// the renderer reports them in its own form, naming OUTPUT as given rather
+// than the temporary file the library wrote.
 void onComment(const char* text) {
   endProgressLine();
   const std::string message = text;
-  if (startsWith(message, "KIV : Parsing [Error: cannot write output file '") ||
-      message == "KIV : Parsing [Error: output incomplete, memory exhausted]") {
-    pageIncomplete = true;
+  static const char kCannotWrite[] = "KIV : Parsing [Error: cannot write output file '";
+  if (startsWith(message, kCannotWrite)) {
+    // The path may hold anything; the reason, from the system, never "': ".
+    const std::size_t reason = message.rfind("': ");
+    const bool found = reason != std::string::npos && reason >= sizeof kCannotWrite - 1;
+    pageFailure = !found ? std::string("the page could not be written")
+                                              : message.substr(reason + 3, message.size() - reason - 4);
+    return;
+  }
+  if (message == "KIV : Parsing [Error: output incomplete, memory exhausted]") {
+    pageFailure = "memory ran out while the page was made";
+    return;
   }
   messageLog.add(message);
 }
@@ -171,21 +205,26 @@ int listScannedAlbums(const dorvil_cli::CommandLine& options) {
     std::fwrite(line.data(), 1, line.size(), stdout);
   });
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportFileError("write to", "standard output", errno);
+    std::fprintf(stderr, "dorvil: cannot write output '-': %s\n", std::strerror(errno));
     return kCannotRun;
   }
   return kRendered;
 }
 
 // Hands the albums to the library, renders the page and puts it in place.
-int renderPage(const std::string& templatePath, dorvil_cli::OutputTarget& output) {
+int renderPage(const dorvil_cli::CommandLine& options, const std::string& templateText,
+               dorvil_cli::OutputTarget& output) {
+  const dorvil_cli::MessageHints hints(templateText);
+  messageLog.useHints(&hints);
+  dorvilSetMacroMessages(options.macroMessages ? 1 : 0);
   setProgressCallBackFunc(onProgress);
   setCommentCallBackFunc(onComment);
-  processTemplate(templatePath.c_str(), output.pathForLibrary().c_str());
+  processTemplate(options.paths[0].c_str(), output.pathForLibrary().c_str());
   endProgressLine();
   messageLog.flush();
+  messageLog.useHints(nullptr);
   clearAlbums();
-  if (!output.finish(!pageIncomplete)) return kCannotRun;
+  if (!output.finish(pageFailure)) return kCannotRun;
   return messageLog.count() > 0 ? kRenderedWithMessages : kRendered;
 }
 
@@ -193,7 +232,8 @@ int renderPage(const std::string& templatePath, dorvil_cli::OutputTarget& output
 int renderScannedAlbums(const dorvil_cli::CommandLine& options) {
   const std::string& templatePath = options.paths[0];
   const std::string& outputPath = options.paths[1];
-  if (!templateIsReadable(templatePath)) return kCannotRun;
+  std::string templateText;
+  if (!readTemplate(templatePath, templateText)) return kCannotRun;
   if (isSameFile(outputPath, templatePath, false, "template")) return kCannotRun;
   showProgress = platform::standardErrorIsTerminal();
   dorvil_cli::ScanOptions scanOptions = options.scanOptions;
@@ -205,7 +245,7 @@ int renderScannedAlbums(const dorvil_cli::CommandLine& options) {
   clearAlbums();
   scanner.albums().takeAlbums(
       [](const std::vector<std::string>& fields) { addAlbum(dorvil_cli::recordFromFields(fields).c_str()); });
-  return renderPage(templatePath, output);
+  return renderPage(options, templateText, output);
 }
 
 }  // namespace
@@ -217,7 +257,7 @@ int main(int argc, char** argv) {
     return kCannotRun;
   }
   if (options.help) {
-    std::fputs(dorvil_cli::kUsage, stdout);
+    std::fputs(dorvil_cli::usage(DORVIL_INSTALLED_REFERENCE).c_str(), stdout);
     return kRendered;
   }
   if (options.version) {
@@ -235,7 +275,8 @@ int main(int argc, char** argv) {
   const std::string& outputPath = options.paths[1];
   const std::string albumsPath = options.paths.size() == 3 ? options.paths[2] : std::string();
 
-  if (!templateIsReadable(templatePath)) return kCannotRun;
+  std::string templateText;
+  if (!readTemplate(templatePath, templateText)) return kCannotRun;
   if (isSameFile(outputPath, templatePath, false, "template")) return kCannotRun;
   if (!albumsPath.empty() && isSameFile(outputPath, albumsPath, true, "albums file")) return kCannotRun;
   std::string albumsText;
@@ -260,5 +301,5 @@ int main(int argc, char** argv) {
   showProgress = platform::standardErrorIsTerminal();
   clearAlbums();
   for (const std::string& record : albums.records) addAlbum(record.c_str());
-  return renderPage(templatePath, output);
+  return renderPage(options, templateText, output);
 }

@@ -42,6 +42,11 @@ void MessageLog::flush() {
   } else {
     std::fprintf(stream_, "%s (%lu times)\n", line.c_str(), heldRepeats_);
   }
+  if (hints_) {
+    for (const std::string& hint : hints_->hintsFor(held_)) {
+      if (hintsShown_.insert(hint).second) std::fprintf(stream_, "  hint: %s\n", oneLine(hint).c_str());
+    }
+  }
   std::fflush(stream_);
   heldRepeats_ = 0;
   held_.clear();

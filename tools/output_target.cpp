@@ -8,16 +8,18 @@
 
 namespace dorvil_cli {
 
-namespace {
-
-void reportCannotWrite(const std::string& output, int error) {
-  std::fprintf(stderr, "dorvil: cannot write output '%s': %s\n", output.c_str(), std::strerror(error));
+OutputTarget::~OutputTarget() {
+  if (temporary_.empty()) return;
+  std::remove(temporary_.c_str());
+  platform::removeOnInterruption(std::string());
 }
 
-}  // namespace
+void OutputTarget::reportCannotWrite(const std::string& reason) const {
+  std::fprintf(stderr, "dorvil: cannot write output '%s': %s\n", output_.c_str(), reason.c_str());
+}
 
-OutputTarget::~OutputTarget() {
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
+void OutputTarget::reportCannotWrite(int error) const {
+  reportCannotWrite(std::strerror(error));
 }
 
 bool OutputTarget::prepare(const std::string& output) {
@@ -27,10 +29,10 @@ bool OutputTarget::prepare(const std::string& output) {
     const std::string base = platform::temporaryDirectory();
     temporary_ = platform::createTemporaryFile(base + "/dorvil-page-XXXXXX", 0600);
     if (temporary_.empty()) {
-      std::fprintf(stderr, "dorvil: cannot create a temporary file in '%s': %s\n", base.c_str(),
-                   std::strerror(errno));
+      reportCannotWrite("no temporary file can be made in '" + base + "': " + std::strerror(errno));
       return false;
     }
+    platform::removeOnInterruption(temporary_);
     return true;
   }
 
@@ -46,7 +48,7 @@ bool OutputTarget::prepare(const std::string& output) {
   const bool exists = status.kind != platform::FileKind::Missing;
   switch (status.kind) {
     case platform::FileKind::Directory:
-      reportCannotWrite(output, EISDIR);
+      reportCannotWrite(EISDIR);
       return false;
     case platform::FileKind::Other:
       mode_ = Mode::Direct;
@@ -55,7 +57,7 @@ bool OutputTarget::prepare(const std::string& output) {
       // Replacing a file needs only the directory's permission; a file that
       // may not be written is still refused.
       if (const int error = platform::writeAccessError(final_)) {
-        reportCannotWrite(output, error);
+        reportCannotWrite(error);
         return false;
       }
       permissions = status.permissions;
@@ -64,7 +66,7 @@ bool OutputTarget::prepare(const std::string& output) {
       permissions = platform::newFilePermissions();
       break;
     case platform::FileKind::Failed:
-      reportCannotWrite(output, status.error);
+      reportCannotWrite(status.error);
       return false;
   }
 
@@ -77,13 +79,13 @@ bool OutputTarget::prepare(const std::string& output) {
     // The file itself may be writable when its directory is not; say why
     // it is refused all the same.
     if (exists) {
-      std::fprintf(stderr, "dorvil: cannot write output '%s': no temporary file can be made beside it: %s\n",
-                   output.c_str(), std::strerror(errno));
+      reportCannotWrite(std::string("no temporary file can be made beside it: ") + std::strerror(errno));
     } else {
-      reportCannotWrite(output, errno);
+      reportCannotWrite(errno);
     }
     return false;
   }
+  platform::removeOnInterruption(temporary_);
   return true;
 }
 
@@ -91,14 +93,14 @@ const std::string& OutputTarget::pathForLibrary() const {
   return mode_ == Mode::Direct ? output_ : temporary_;
 }
 
-bool OutputTarget::finish(bool pageComplete) {
-  if (!pageComplete) {
+bool OutputTarget::finish(const std::string& failure) {
+  if (!failure.empty()) {
     if (mode_ == Mode::Replace) {
-      std::fprintf(stderr, "dorvil: the page was not written completely; '%s' was left as it was\n",
-                   output_.c_str());
+      reportCannotWrite(failure + " (the page was not written completely; '" + output_ + "' was left as it was)");
     } else if (mode_ == Mode::StandardOutput) {
-      std::fprintf(stderr,
-                   "dorvil: the page was not written completely; nothing was sent to standard output\n");
+      reportCannotWrite(failure + " (the page was not written completely; nothing was sent)");
+    } else {
+      reportCannotWrite(failure);
     }
     return false;
   }
@@ -107,10 +109,11 @@ bool OutputTarget::finish(bool pageComplete) {
       return true;
     case Mode::Replace:
       if (const int error = platform::replaceFile(temporary_, final_)) {
-        reportCannotWrite(output_, error);
+        reportCannotWrite(error);
         return false;
       }
       temporary_.clear();
+      platform::removeOnInterruption(std::string());
       return true;
     case Mode::StandardOutput:
       return copyToStandardOutput();
@@ -122,8 +125,7 @@ bool OutputTarget::copyToStandardOutput() {
   platform::useBinaryMode(stdout);
   std::FILE* page = std::fopen(temporary_.c_str(), "rb");
   if (!page) {
-    std::fprintf(stderr, "dorvil: cannot read the page back from '%s': %s\n", temporary_.c_str(),
-                 std::strerror(errno));
+    reportCannotWrite("the page cannot be read back from '" + temporary_ + "': " + std::strerror(errno));
     return false;
   }
   char chunk[65536];
@@ -138,11 +140,11 @@ bool OutputTarget::copyToStandardOutput() {
   errno = 0;
   if (writeError == 0 && std::fflush(stdout) != 0) writeError = errno ? errno : EIO;
   if (writeError != 0) {
-    std::fprintf(stderr, "dorvil: cannot write to standard output: %s\n", std::strerror(writeError));
+    reportCannotWrite(std::strerror(writeError));
     return false;
   }
   if (!read) {
-    std::fprintf(stderr, "dorvil: cannot read the page back from '%s'\n", temporary_.c_str());
+    reportCannotWrite("the page cannot be read back from '" + temporary_ + "'");
     return false;
   }
   return true;

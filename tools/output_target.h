@@ -6,7 +6,9 @@
 // A device, a pipe or a socket is written directly: it cannot be replaced,
 // and /dev/null (NUL on Windows) must stay a device. "-" is standard output:
 // the page goes to a temporary file first and is then copied there, so that
-// a page that could not be written completely sends nothing.
+// a page that could not be written completely sends nothing. Every failure
+// to write reads "dorvil: cannot write output 'OUTPUT': reason", whoever
+// found it. The temporary file goes when the program is interrupted too.
 #pragma once
 
 #include <string>
@@ -26,13 +28,16 @@ class OutputTarget {
   // The path the library is to write the page to.
   const std::string& pathForLibrary() const;
   // After the render: moves or copies a complete page into place, or drops
-  // an incomplete one and says so. Returns false when OUTPUT did not
-  // receive the whole page.
-  bool finish(bool pageComplete);
+  // an incomplete one and says so. `failure`: why the page is not whole
+  // (empty when it is). Returns false when OUTPUT did not receive the whole
+  // page.
+  bool finish(const std::string& failure);
 
  private:
   enum class Mode { Direct, Replace, StandardOutput };
   bool copyToStandardOutput();
+  void reportCannotWrite(const std::string& reason) const;
+  void reportCannotWrite(int error) const;
 
   Mode mode_ = Mode::Direct;
   std::string output_;     // as given on the command line

@@ -58,6 +58,10 @@ Permissions newFilePermissions();
 std::string createTemporaryFile(const std::string& pattern, Permissions permissions);
 // Moves `from` over `to`, replacing it; 0 or the errno saying why not.
 int replaceFile(const std::string& from, const std::string& to);
+// Until called again (with the empty text to forget it), the file `path`
+// is removed when the program is interrupted (Ctrl-C, a request to
+// terminate, the terminal closed), before it ends as it would have.
+void removeOnInterruption(const std::string& path);
 // Where a file for the program's own use goes, without a final separator.
 std::string temporaryDirectory();
 

@@ -1,11 +1,13 @@
 // The renderer's system layer on POSIX systems.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform.h"
@@ -35,7 +37,38 @@ FileStatus fromStat(int result, const struct stat& status) {
   return file;
 }
 
+// The file to remove on interruption, as the handler reads it: a fixed
+// buffer, since a handler may not allocate. Empty when there is none.
+char interruptedFile[PATH_MAX + 1];
+volatile sig_atomic_t interruptedFileSet = 0;
+
+void removeAndDie(int signalNumber) {
+  if (interruptedFileSet) unlink(interruptedFile);
+  // Ends the program as the signal would have, with its status.
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
 }  // namespace
+
+void removeOnInterruption(const std::string& path) {
+  static bool installed = false;
+  interruptedFileSet = 0;
+  if (path.empty() || path.size() > PATH_MAX) return;
+  std::memcpy(interruptedFile, path.c_str(), path.size() + 1);
+  interruptedFileSet = 1;
+  if (installed) return;
+  installed = true;
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action;
+    // A signal the program was started to ignore stays ignored.
+    if (sigaction(signalNumber, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeAndDie;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+  }
+}
 
 FileStatus statusOfPath(const std::string& path) {
   struct stat status;

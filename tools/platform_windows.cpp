@@ -159,6 +159,31 @@ int replaceFile(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : errnoOf(GetLastError());
 }
 
+namespace {
+
+// The file to remove on interruption; the handler runs on a thread of its
+// own, so the path is kept where it can read it without allocating.
+char interruptedFile[MAX_PATH * 4 + 1];
+volatile LONG interruptedFileSet = 0;
+
+BOOL WINAPI removeOnControlEvent(DWORD) {
+  if (interruptedFileSet) DeleteFileA(interruptedFile);
+  // Not handled: the next handler (the default one) ends the program.
+  return FALSE;
+}
+
+}  // namespace
+
+void removeOnInterruption(const std::string& path) {
+  static bool installed = false;
+  interruptedFileSet = 0;
+  if (path.empty() || path.size() >= sizeof interruptedFile) return;
+  path.copy(interruptedFile, path.size());
+  interruptedFile[path.size()] = '\0';
+  interruptedFileSet = 1;
+  if (!installed) installed = SetConsoleCtrlHandler(removeOnControlEvent, TRUE) != 0;
+}
+
 std::string temporaryDirectory() {
   char directory[MAX_PATH + 1];
   DWORD length = GetTempPathA(sizeof directory, directory);

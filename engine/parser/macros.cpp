@@ -1,11 +1,13 @@
 // @macro definitions and calls of macros and functions. A macro body runs in
 // a nested interpreter that shares our tables; its parameters are bound as
 // top-level variables for the time of the call and put back afterwards.
-// Messages of a macro body stay inside the call.
+// Messages of a macro body stay inside the call, unless a host asked for them
+// (macro_messages.h).
 #include <algorithm>
 #include <memory>
 #include <string_view>
 
+#include "engine/parser/macro_messages.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/read_only_body.h"
@@ -241,6 +243,7 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   body.lexer.setLine(macro->bodyLine);
   body.lexer.useCache(macro->tokens);
   body.runBlock(out);
+  if (!body.errors.empty()) keepMacroMessages(callText, lexer.line(), body.errors);
   if (!body.nestingRefusal.empty()) recordNestingError(body.nestingRefusal);
 }
 

@@ -65,7 +65,8 @@ class Lexer {
   // Moves back over a token whose text is exactly the bytes that were read.
   void ungetToken(const Token& token);
 
-  // Raw text of the brace block that follows (macro bodies); true on failure.
+  // Raw text of the brace block that follows (macro bodies), and the line of
+  // its opening brace, where reading the text again starts; true on failure.
   bool readBraceBlock(std::string& text, int32_t& line);
   // Reads past the brace block that follows without executing it; true on failure.
   bool skipBraceBlock();

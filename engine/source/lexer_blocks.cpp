@@ -55,7 +55,9 @@ bool Lexer::readBraceBlock(std::string& text, int32_t& line) {
     line_ = lineAfterFirst;
     return true;
   }
-  line = line_;
+  // The text starts with the brace and what it took: reading it again starts
+  // on the brace's own line, whether or not it took a line end.
+  line = token.line;
   text = token.text;
   std::size_t depth = 1;
   while (depth > 0) {

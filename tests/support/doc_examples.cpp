@@ -69,7 +69,7 @@ DocExamples extractDocExamples(const std::string& markdown) {
     } else if (block.info.compare(0, 5, "file ") == 0) {
       pendingFiles[block.info.substr(5)] = block.body;
       if (pendingFilesLine == 0) pendingFilesLine = block.line;
-    } else if (block.info == "output" || block.info == "messages") {
+    } else if (block.info == "output" || block.info == "messages" || block.info == kMacroMessages) {
       result.problems.push_back(where(block.line) + "a block marked " + block.info +
                                 " that follows no example");
     } else if (block.info == "kiv") {
@@ -84,6 +84,10 @@ DocExamples extractDocExamples(const std::string& markdown) {
       }
       example.output = blocks[++i].body;
       if (i + 1 < blocks.size() && blocks[i + 1].info == "messages") example.messages = blocks[++i].body;
+      if (i + 1 < blocks.size() && blocks[i + 1].info == kMacroMessages) {
+        example.withMacroMessages = true;
+        example.macroMessages = blocks[++i].body;
+      }
       result.examples.push_back(example);
     }
   }

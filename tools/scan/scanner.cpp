@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "a7_replacement.h"
 #include "folder_walk.h"
 #include "tag_reader.h"
 
@@ -23,8 +24,9 @@ std::string withoutExtension(const std::string& fileName) {
   return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 }
 
-// The progress line is rewritten every so many files: often enough to see
-// it move, rarely enough to cost nothing beside reading tags.
+// The progress line is looked at every so many files (and redrawn when
+// its pace allows): often enough to see it move, rarely enough to cost
+// nothing beside reading tags.
 constexpr std::size_t kProgressStep = 100;
 
 }  // namespace
@@ -61,19 +63,12 @@ std::string Scanner::fieldText(const std::string& utf8, const std::string& where
     return std::move(converted.text);
   }
   report_.add(ScanProblem::A7Replaced, name);
-  std::string text;
-  for (char c : converted.text) {
-    if (c == '\xA7') {
-      text += options_.a7Replacement;
-    } else {
-      text += c;
-    }
-  }
-  return text;
+  return replaceA7(converted.text, options_.a7Replacement, options_.codePage == CodePage::Utf8);
 }
 
 void Scanner::showProgress(bool last) {
-  if (!options_.progress || (!last && filesRead_ % kProgressStep != 0)) return;
+  if (!options_.progress || (!last && (filesRead_ % kProgressStep != 0 || !progressPace_.due()))) return;
+  progressPace_.drawn();
   std::fprintf(options_.progress, "\rscanning: %zu files%s", filesRead_, last ? "\n" : "");
   std::fflush(options_.progress);
 }

@@ -14,6 +14,7 @@
 
 #include "album_collector.h"
 #include "code_page.h"
+#include "progress_pace.h"
 #include "scan_report.h"
 
 namespace dorvil_cli {
@@ -61,6 +62,7 @@ class Scanner {
   ScanReport report_;
   AlbumCollector albums_;
   std::size_t filesRead_ = 0;
+  ProgressPace progressPace_;
 };
 
 }  // namespace dorvil_cli
