@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "engine/parser/parser.h"
+#include "host/album_fields.h"
 #include "host/album_records.h"
 #include "host/host_functions.h"
 #include "host/output_file.h"
@@ -30,7 +31,9 @@ void prepareAlbums(Symbols& table) {
       progress(1, clampToInt32(i), clampToInt32(records.size() - 1));
       if (i >= records.size()) break;  // the callback cleared the list
     }
-    ObjectRef album = ObjectRef::make(deferredAlbumFromRecord(records[i]));
+    const std::string& entry = records[i];
+    ObjectRef album = ObjectRef::make(isFieldsAlbum(entry) ? deferredAlbumFromFields(entry)
+                                                           : deferredAlbumFromRecord(entry));
     if (!albums) {
       if (table.lookupForWrite("albums", albums)) return;
       albums->reset(ObjectKind::Array);
@@ -134,6 +137,19 @@ void clearAlbumList() noexcept {
     }
   }
   std::vector<std::string>().swap(records);
+}
+
+std::string* lastAlbumForChange() {
+  std::vector<std::string>& records = albumList();
+  if (records.empty()) return nullptr;
+  std::string& last = records.back();
+  if (exportDepth > 0) {
+    std::string copy = last;
+    retiredLists().emplace_back();
+    retiredLists().back().push_back(std::move(last));
+    last = std::move(copy);
+  }
+  return &last;
 }
 
 void exportAlbums(const char* templatePath, const char* outputPath) {

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Checks that the shared library exports exactly its five functions, as
+# Checks that the shared library exports exactly its functions (the five
+# of the record interface and those that take fields separated), as
 # functions, and nothing else: no C++ symbol of the engine or of the standard
 # library may leak into the host's symbol space.
 # usage: check_exports.sh NM LIBRARY
@@ -16,6 +17,10 @@ library=$2
 defined=$("$nm_tool" -D --defined-only "$library" | awk 'NF >= 3 && $2 != "A" { print $2, $3 }' | LC_ALL=C sort -k2)
 expected="T addAlbum
 T clearAlbums
+T dorvilAddAlbumFields
+T dorvilAddTrack
+T dorvilSetAlbumField
+T dorvilSetTrackField
 T processTemplate
 T setCommentCallBackFunc
 T setProgressCallBackFunc"
