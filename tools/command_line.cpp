@@ -77,6 +77,15 @@ const char kReplaceA7[] = "--replace-a7=";
 const char kScan[] = "--scan=";
 const char kCodePage[] = "--code-page=";
 const char kPaths[] = "--paths=";
+const char kList[] = "--list=";
+const char kSort[] = "--sort=";
+
+bool endsWithJson(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string end = path.substr(path.size() - 5);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".json";
+}
 
 // The value of "--name=VALUE" in `value` when `argument` starts with `prefix`.
 bool optionValue(const std::string& argument, const char* prefix, std::size_t prefixSize,
@@ -96,6 +105,7 @@ bool fail(const std::string& message) {
 bool parseCommandLine(int argc, char** argv, CommandLine& options) {
   bool optionsEnded = false;
   bool scanOnly = false;  // an option that means something with --scan only
+  bool codePageGiven = false;
   std::string value;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -124,14 +134,26 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
       if (value.empty()) return fail("--scan needs a FOLDER");
       options.scan = true;
       options.scanFolder = value;
-    } else if (argument == "--list") {
+    } else if (argument == "--list" || optionValue(argument, kList, sizeof kList, value)) {
+      if (argument != "--list" && value != "json" && value != "tab")
+        return fail("unknown list form '" + value + "' (json or tab)");
       options.list = true;
+      options.listTab = argument != "--list" && value == "tab";
+      scanOnly = true;
+    } else if (argument == "--json") {
+      options.jsonAlbums = true;
+    } else if (optionValue(argument, kSort, sizeof kSort, value)) {
+      if (!albumOrderFromName(value, options.sort.order))
+        return fail("unknown album order '" + value + "' (artist, year, album or added)");
+      scanOnly = true;
+    } else if (argument == "--ignore-the") {
+      options.sort.ignoreThe = true;
       scanOnly = true;
     } else if (optionValue(argument, kCodePage, sizeof kCodePage, value)) {
       if (!codePageFromName(value, options.scanOptions.codePage)) {
         return fail("unknown code page '" + value + "' (windows-1252 or utf-8)");
       }
-      scanOnly = true;
+      codePageGiven = true;
     } else if (optionValue(argument, kPaths, sizeof kPaths, value)) {
       if (value == "windows") {
         options.scanOptions.pathStyle = PathStyle::Windows;
@@ -149,17 +171,25 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
   if (options.albums.replaceA7 && options.albums.format == AlbumsFormat::Raw) {
     return fail("--replace-a7 applies to TAB-separated albums, not to --raw records");
   }
+  options.sort.codePage = options.scanOptions.codePage;
   if (!options.scan) {
-    if (scanOnly) return fail("--list, --code-page and --paths apply to --scan only");
+    if (scanOnly) return fail("--list, --paths, --sort and --ignore-the apply to --scan only");
     if (options.paths.size() < 2 || options.paths.size() > 3) {
       return fail("expected TEMPLATE OUTPUT [ALBUMS_FILE]");
     }
+    if (options.paths.size() == 3 && endsWithJson(options.paths[2])) options.jsonAlbums = true;
+    if (options.jsonAlbums && options.albums.format == AlbumsFormat::Raw)
+      return fail("--raw and --json name two forms of ALBUMS_FILE; give one");
+    if (codePageGiven && !options.jsonAlbums)
+      return fail("--code-page applies to --scan and to a JSON ALBUMS_FILE only");
     return true;
   }
-  if (options.albums.format == AlbumsFormat::Raw)
-    return fail("--raw applies to an albums file, not to --scan");
-  options.scanOptions.replaceA7 = options.albums.replaceA7;
-  options.scanOptions.a7Replacement = options.albums.a7Replacement;
+  if (options.albums.format == AlbumsFormat::Raw || options.jsonAlbums)
+    return fail("--raw and --json apply to an albums file, not to --scan");
+  if (options.albums.replaceA7 && !options.listTab)
+    return fail("--replace-a7 applies to --scan only with --list=tab (the scan passes fields whole)");
+  if (options.list && !options.listTab && options.scanOptions.codePage != CodePage::Utf8)
+    return fail("--list writes JSON, which is UTF-8; --list=tab writes windows-1252");
   if (options.list && !options.paths.empty()) return fail("--scan FOLDER --list takes no TEMPLATE or OUTPUT");
   if (!options.list && options.paths.size() != 2) return fail("expected --scan FOLDER TEMPLATE OUTPUT");
   return true;

@@ -12,9 +12,8 @@ const char* const kHeadings[kScanProblemKinds] = {
     "files without tags, titled after the file and grouped by folder",
     "folders skipped, cannot be read",
     "folders not entered again, reached before through a link",
-    "fields with characters %s cannot hold, written as '?'",
-    "fields with the byte 0xA7, replaced by the text of --replace-a7",
-    "fields with the byte 0xA7, which would split them"};
+    "fields with characters %s cannot hold, written as '?' (--code-page=utf-8 keeps them)",
+    "names that are not UTF-8, read as windows-1252"};
 
 }  // namespace
 

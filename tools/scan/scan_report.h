@@ -17,10 +17,9 @@ enum class ScanProblem {
   FolderUnreadable,   // a folder that could not be listed
   FolderVisited,      // a folder reached again through a link: not entered
   CharacterReplaced,  // a field with characters the code page cannot hold
-  A7Replaced,         // a field with the byte 0xA7, replaced as asked
-  A7InField           // a field with the byte 0xA7: no page is written
+  NameNotUtf8         // a file or folder name in another code page
 };
-constexpr std::size_t kScanProblemKinds = 8;
+constexpr std::size_t kScanProblemKinds = 7;
 
 class ScanReport {
  public:

@@ -1,9 +1,11 @@
 #include "scanner.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "folder_walk.h"
 #include "tag_reader.h"
+#include "unicode_text.h"
 
 namespace dorvil_cli {
 
@@ -52,24 +54,19 @@ std::string Scanner::styled(const std::string& path) const {
 }
 
 std::string Scanner::fieldText(const std::string& utf8, const std::string& where, const char* field) {
-  ConvertedText converted = fromUtf8(utf8, options_.codePage);
-  const std::string name = where + " (" + field + ")";
-  if (converted.replaced > 0) report_.add(ScanProblem::CharacterReplaced, name);
-  if (converted.text.find('\xA7') == std::string::npos) return std::move(converted.text);
-  if (!options_.replaceA7) {
-    report_.add(ScanProblem::A7InField, name);
-    return std::move(converted.text);
-  }
-  report_.add(ScanProblem::A7Replaced, name);
-  std::string text;
-  for (char c : converted.text) {
-    if (c == '\xA7') {
-      text += options_.a7Replacement;
-    } else {
-      text += c;
-    }
-  }
-  return text;
+  ConvertedText converted = fromUtf8(composedUtf8(utf8), options_.codePage);
+  if (converted.replaced > 0) report_.add(ScanProblem::CharacterReplaced, where + " (" + field + ")");
+  return std::move(converted.text);
+}
+
+std::string Scanner::nameText(const std::string& name, const std::string& where) {
+  if (isUtf8(name)) return fieldText(name, where, "path");
+  report_.add(ScanProblem::NameNotUtf8, where);
+  // Such a name is most likely Latin-1 or Windows-1252: a Windows-1252 page
+  // keeps its bytes, a UTF-8 page gets the characters they stand for.
+  if (options_.codePage == CodePage::Windows1252)
+    return fromUtf8(utf8FromWindows1252(name), options_.codePage).text;
+  return fieldText(utf8FromWindows1252(name), where, "path");
 }
 
 void Scanner::showProgress(bool last) {
@@ -108,31 +105,38 @@ void Scanner::readTrack(const std::string& path, const std::string& fileName, Fo
   }
   if (!tags.hasTags) report_.add(ScanProblem::NoTags, path);
   if (!folder.added) {
-    AlbumFolder added;
-    const FolderContents& contents = *folder.contents;
-    added.path = fieldText(styled(folder.path), folder.path, "path");
-    const std::size_t last = added.path.find_last_of(separatorFor(options_.pathStyle));
-    added.name = last == std::string::npos ? added.path : added.path.substr(last + 1);
-    if (!contents.playlist.empty()) {
-      added.playlist = fieldText(contents.playlist, joinPath(folder.path, contents.playlist), "path");
-    }
-    if (!contents.cover.empty())
-      added.cover = fieldText(contents.cover, joinPath(folder.path, contents.cover), "path");
-    folder.index = albums_.addFolder(std::move(added));
+    folder.index = addFolder(folder);
     folder.added = true;
   }
   ScannedTrack track;
-  track.fileName = fieldText(fileName, path, "path");
+  track.fileName = nameText(fileName, path);
   track.title = tags.title.empty() ? withoutExtension(track.fileName) : fieldText(tags.title, path, "title");
-  track.artist = tags.albumArtist.empty() ? fieldText(tags.artist, path, "artist")
-                                          : fieldText(tags.albumArtist, path, "album artist");
+  track.artist = fieldText(tags.artist, path, "artist");
+  track.albumArtist = fieldText(tags.albumArtist, path, "album artist");
   track.album = fieldText(tags.album, path, "album");
   track.genre = fieldText(tags.genre, path, "genre");
+  track.releaseId = tags.releaseId;
+  track.compilation = tags.compilation;
   track.year = tags.year;
   track.disc = tags.disc;
   track.track = tags.track;
+  track.seconds = tags.seconds;
   track.folder = folder.index;
   albums_.addTrack(std::move(track));
+}
+
+std::uint32_t Scanner::addFolder(const Folder& folder) {
+  const FolderContents& contents = *folder.contents;
+  AlbumFolder added =
+      albumFolderAt(nameText(styled(folder.path), folder.path), separatorFor(options_.pathStyle));
+  if (!contents.playlist.empty())
+    added.playlist = nameText(contents.playlist, joinPath(folder.path, contents.playlist));
+  if (!contents.cover.empty()) added.cover = nameText(contents.cover, joinPath(folder.path, contents.cover));
+  std::error_code failure;
+  const auto modified = std::filesystem::last_write_time(folder.path, failure);
+  if (!failure)
+    added.modified = std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch()).count();
+  return albums_.addFolder(std::move(added));
 }
 
 }  // namespace dorvil_cli

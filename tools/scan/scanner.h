@@ -3,10 +3,9 @@
 //
 // Every text that reaches a field (tags and paths alike) is converted once,
 // where the file it came from is known, so that a character the code page
-// cannot hold and a byte 0xA7 are reported with the file and the field.
-// The library cuts fields at 0xA7, so such a byte is either replaced by the
-// text given for it or, by default, makes the scan fail once it has
-// gone through every file, so that all such fields are reported at once.
+// cannot hold is reported with the file and the field. Texts are composed
+// first (NFC), so that one name always has the same bytes. No field is
+// refused: the albums reach the library with their fields separated.
 #pragma once
 
 #include <cstdio>
@@ -26,10 +25,8 @@ struct FolderContents;
 enum class PathStyle { Windows, Native };
 
 struct ScanOptions {
-  CodePage codePage = CodePage::Windows1252;
-  PathStyle pathStyle = PathStyle::Windows;
-  bool replaceA7 = false;
-  std::string a7Replacement;
+  CodePage codePage = CodePage::Utf8;
+  PathStyle pathStyle = PathStyle::Native;
   // Where the count of files read is shown as it grows; null for nowhere.
   std::FILE* progress = nullptr;
 };
@@ -42,8 +39,6 @@ class Scanner {
   // can be listed. Otherwise the albums and the report are filled.
   bool scan(const std::string& folder, int& error);
 
-  // True when a field held the byte 0xA7 and no replacement was given.
-  bool refused() const { return report_.count(ScanProblem::A7InField) > 0; }
   const ScanReport& report() const { return report_; }
   AlbumCollector& albums() { return albums_; }
 
@@ -51,9 +46,12 @@ class Scanner {
   struct Folder;
   void visitFolder(const std::string& folder, const FolderContents& contents);
   void readTrack(const std::string& path, const std::string& fileName, Folder& folder);
-  // `utf8` as the field's text: converted, and its byte 0xA7 dealt with;
-  // `where` and `field` name it in the report.
+  std::uint32_t addFolder(const Folder& folder);
+  // `utf8` as the field's text, composed and converted; `where` and `field`
+  // name it in the report.
   std::string fieldText(const std::string& utf8, const std::string& where, const char* field);
+  // A name from the file system, which may be in another code page.
+  std::string nameText(const std::string& name, const std::string& where);
   std::string styled(const std::string& path) const;
   void showProgress(bool last);
 

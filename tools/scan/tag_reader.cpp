@@ -7,6 +7,7 @@
 #include <tfile.h>
 #include <tpropertymap.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,9 @@ TrackTags readTrackTags(const std::string& path) {
   tags.albumArtist = firstValue(properties, "ALBUMARTIST");
   tags.album = firstValue(properties, "ALBUM");
   tags.genre = firstValue(properties, "GENRE");
+  tags.releaseId = firstValue(properties, "MUSICBRAINZ_ALBUMID");
+  tags.compilation = leadingNumber(firstValue(properties, "COMPILATION")) != 0;
+  tags.seconds = static_cast<unsigned>(std::max(0, file.audioProperties()->lengthInSeconds()));
   const std::string date = firstValue(properties, "DATE");
   const std::string track = firstValue(properties, "TRACKNUMBER");
   const std::string disc = firstValue(properties, "DISCNUMBER");
