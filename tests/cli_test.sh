@@ -60,7 +60,7 @@ printf '%s' "$fields_template" >fields.tpl
 run --help
 expect_status "--help" 0
 [[ "$out" == usage:* ]] || fail "--help: usage not on standard output"
-for mention in --raw --replace-a7= --version --scan --list --code-page= --paths= docs/template-language.md; do
+for mention in --raw --replace-a7= --version --scan --list --code-page= --paths= --sort= --ignore-the --json --exclude --include-hidden --allow-empty docs/template-language.md; do
   [[ "$out" == *"$mention"* ]] || fail "--help: $mention not mentioned"
 done
 expect_stderr "--help" ""

@@ -7,55 +7,77 @@ namespace dorvil_cli {
 const char kUsage[] =
     "usage: dorvil [options] TEMPLATE OUTPUT [ALBUMS_FILE]\n"
     "       dorvil [options] --scan FOLDER TEMPLATE OUTPUT\n"
-    "       dorvil [options] --scan FOLDER --list\n"
+    "       dorvil [options] --scan FOLDER --list[=json|tab]\n"
     "\n"
     "Renders TEMPLATE into OUTPUT over the albums listed in ALBUMS_FILE (no albums\n"
     "when it is left out; '-' reads standard input). OUTPUT '-' writes the page to\n"
     "standard output. An existing OUTPUT file is replaced only once the whole page\n"
     "was written. OUTPUT may not be TEMPLATE or ALBUMS_FILE.\n"
     "\n"
-    "ALBUMS_FILE holds one album per line (LF or CR LF; empty lines are skipped).\n"
-    "Its fields are separated by TAB: artist, album, genre, year, playlist path,\n"
-    "cover path, then the title and the path of each track. An empty field (or one\n"
-    "of a single space) stays empty in the template. The library separates fields\n"
-    "at the byte 0xA7, so a field that holds it (a c with cedilla is C3 A7 in\n"
-    "UTF-8, the section sign is A7 in Latin-1) is refused, naming its line and\n"
-    "field, unless --replace-a7 is given.\n"
+    "ALBUMS_FILE named *.json (or given with --json) is the lossless form that\n"
+    "--list writes: {\"albums\": [...]}, each album an object with the keys a\n"
+    "template sees (artist, album, genre, year, playlistpath, coverpath, folder,\n"
+    "tracks; each track title, trackpath, artist, tracknumber, discnumber,\n"
+    "duration), every field whole. Otherwise it holds one album per line (LF or\n"
+    "CR LF; empty lines are skipped), its fields separated by TAB: artist, album,\n"
+    "genre, year, playlist path, cover path, then the title and the path of each\n"
+    "track. An empty field (or one of a single space) stays empty in the template.\n"
+    "Such lines reach the library as records, whose fields it separates at the\n"
+    "byte 0xA7, so a field that holds it (a c with cedilla is C3 A7 in UTF-8, the\n"
+    "section sign is A7 in Latin-1) is refused, naming its line and field, unless\n"
+    "--replace-a7 is given.\n"
     "\n"
     "With --scan, the albums come from the tags of the audio files under FOLDER\n"
     "(read with TagLib; symbolic links followed, a folder reached twice entered\n"
-    "once). Tracks are grouped by album artist (else artist) and album; a track\n"
-    "without an album tag belongs to its folder's album, named after the folder.\n"
-    "Genre and year are the tracks' most common ones; the playlist is an .m3u or\n"
-    ".m3u8 file and the cover folder.jpg, cover.jpg, cover.png or front.* in a\n"
-    "folder of the album's tracks. A title falls back to the file name. Tracks\n"
-    "are ordered by disc, track number and file name; albums by artist, year and\n"
-    "album. Paths start with FOLDER as given. A summary on standard error counts\n"
-    "the albums, the tracks and what was skipped, naming the first few of each.\n"
-    "A field that holds the byte 0xA7 after conversion (a section sign in\n"
-    "Windows-1252, the second byte of many letters in UTF-8) is named with its\n"
-    "file, and no page is written, unless --replace-a7 is given.\n"
+    "once). An album is the tracks of one album title in one folder (disc folders\n"
+    "such as CD1 or Disc 2 count as their parent and give the disc number), or of\n"
+    "one release identifier wherever they lie; its artist is the album artist,\n"
+    "else \"Various Artists\" for a compilation, else the artist most of its tracks\n"
+    "share. A track without an album tag belongs to its folder's album, named\n"
+    "after the folder. Genre and year are the tracks' most common ones; the\n"
+    "playlist is an .m3u or .m3u8 file and the cover folder.jpg, cover.jpg,\n"
+    "cover.png or front.* in a folder of the album's tracks. A title falls back to\n"
+    "the file name. Tracks are ordered by disc, track number and file name; albums\n"
+    "as --sort says. Texts are composed (NFC); paths start with FOLDER as given.\n"
+    "The albums reach the library with their fields separated, so no field is\n"
+    "refused. Hidden files and folders, ._* resource files, .Trash-* and system\n"
+    "folders such as @eaDir are skipped; video files without audio tags are not\n"
+    "music. A summary on standard error counts the albums, the tracks and what\n"
+    "was skipped or could not be read, naming the first few of each.\n"
     "\n"
     "options:\n"
     "  -r, --raw           each line is a record exactly as the host application\n"
     "                      sends it: fields separated by the byte 0xA7, records\n"
     "                      separated by LF; a trailing CR is dropped. Empty fields\n"
     "                      vanish, so the host writes an empty field as one space.\n"
+    "  --json              ALBUMS_FILE is JSON whatever its name\n"
     "  --replace-a7=TEXT   write TEXT (which may be empty) in place of each byte\n"
-    "                      0xA7 inside a TAB-separated or a scanned field\n"
+    "                      0xA7 inside a TAB-separated field (also --list=tab)\n"
     "  --scan FOLDER       take the albums from the audio files under FOLDER\n"
-    "  --list              with --scan: write the albums to standard output as an\n"
-    "                      ALBUMS_FILE (TAB-separated) instead of rendering\n"
-    "  --code-page=NAME    with --scan: the code page of the texts and paths given\n"
-    "                      to the template, windows-1252 (the default, what the\n"
-    "                      host application sends and the examples declare) or\n"
-    "                      utf-8. A character windows-1252 cannot hold becomes\n"
+    "  --list[=FORM]       with --scan: write the albums to standard output as an\n"
+    "                      ALBUMS_FILE instead of rendering: json (the default,\n"
+    "                      UTF-8, every field whole) or tab\n"
+    "  --code-page=NAME    with --scan or a JSON ALBUMS_FILE: the code page of the\n"
+    "                      texts and paths given to the template, utf-8 (the\n"
+    "                      default) or windows-1252 (what the host application\n"
+    "                      sends). A character windows-1252 cannot hold becomes\n"
     "                      '?', reported once per field; control characters such\n"
     "                      as TAB and line ends become a space\n"
-    "  --paths=STYLE       with --scan: how paths are written, windows (the\n"
-    "                      default: with backslashes, as the host application\n"
-    "                      sends them and as @filename and @filepath split them)\n"
-    "                      or native (as this system writes them)\n"
+    "  --paths=STYLE       with --scan: how paths are written, native (the\n"
+    "                      default: as this system writes them) or windows (with\n"
+    "                      backslashes, as the host application sends them)\n"
+    "  --sort=ORDER        with --scan: albums by artist (the default: then year\n"
+    "                      and album), year, album, or added (newest folder\n"
+    "                      first); accents and case do not count, numbers go by\n"
+    "                      value, albums without an artist or a year come last\n"
+    "  --ignore-the        with --scan: a leading \"The \" does not count in the\n"
+    "                      order of artists\n"
+    "  --exclude PATTERN   with --scan: skip files and folders whose name matches\n"
+    "                      PATTERN (* any text, ? any character); may be repeated\n"
+    "  --include-hidden    with --scan: walk hidden names (.name) and system\n"
+    "                      folders (@eaDir, $RECYCLE.BIN...), skipped by default\n"
+    "  --allow-empty       with --scan: write the page (or list) also when no\n"
+    "                      album was found; otherwise nothing is written (status 2)\n"
     "  -h, --help          show this text and exit\n"
     "  --version           show the version and exit\n"
     "  --                  end of options\n"
@@ -79,6 +101,7 @@ const char kCodePage[] = "--code-page=";
 const char kPaths[] = "--paths=";
 const char kList[] = "--list=";
 const char kSort[] = "--sort=";
+const char kExclude[] = "--exclude=";
 
 bool endsWithJson(const std::string& path) {
   if (path.size() < 5) return false;
@@ -146,6 +169,20 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
       if (!albumOrderFromName(value, options.sort.order))
         return fail("unknown album order '" + value + "' (artist, year, album or added)");
       scanOnly = true;
+    } else if (argument == "--exclude" || optionValue(argument, kExclude, sizeof kExclude, value)) {
+      if (argument == "--exclude") {
+        if (i + 1 >= argc) return fail("--exclude needs a PATTERN");
+        value = argv[++i];
+      }
+      if (value.empty()) return fail("--exclude needs a PATTERN");
+      options.scanOptions.walk.excluded.push_back(value);
+      scanOnly = true;
+    } else if (argument == "--include-hidden") {
+      options.scanOptions.walk.includeHidden = true;
+      scanOnly = true;
+    } else if (argument == "--allow-empty") {
+      options.allowEmpty = true;
+      scanOnly = true;
     } else if (argument == "--ignore-the") {
       options.sort.ignoreThe = true;
       scanOnly = true;
@@ -173,7 +210,12 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
   }
   options.sort.codePage = options.scanOptions.codePage;
   if (!options.scan) {
-    if (scanOnly) return fail("--list, --paths, --sort and --ignore-the apply to --scan only");
+    if (scanOnly) {
+      return fail(
+          "--list, --paths, --sort, --ignore-the, --exclude, --include-hidden and --allow-empty apply to "
+          "--scan "
+          "only");
+    }
     if (options.paths.size() < 2 || options.paths.size() > 3) {
       return fail("expected TEMPLATE OUTPUT [ALBUMS_FILE]");
     }

@@ -22,6 +22,8 @@ struct CommandLine {
   bool listTab = false;
   ScanOptions scanOptions;
   SortOptions sort;
+  // --allow-empty: a scan that finds no album still writes its page.
+  bool allowEmpty = false;
   // ALBUMS_FILE is JSON: named *.json, or --json.
   bool jsonAlbums = false;
   // TEMPLATE OUTPUT [ALBUMS_FILE], or TEMPLATE OUTPUT with --scan, or

@@ -154,7 +154,12 @@ bool scanFolder(const dorvil_cli::CommandLine& options, dorvil_cli::Scanner& sca
   scanner.report().write(stderr, options.scanFolder, scanner.albums().albumCount(),
                          scanner.albums().trackCount(),
                          dorvil_cli::codePageName(options.scanOptions.codePage));
-  return true;
+  if (scanner.albums().albumCount() > 0 || options.allowEmpty) return true;
+  // An unmounted drive or a mistyped folder must not empty a good page.
+  std::fprintf(stderr,
+               "dorvil: no album found in '%s'; nothing was written (--allow-empty writes it anyway)\n",
+               options.scanFolder.c_str());
+  return false;
 }
 
 // A TAB line of the album, its 0xA7 bytes replaced when --replace-a7 says

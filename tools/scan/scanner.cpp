@@ -25,6 +25,23 @@ std::string withoutExtension(const std::string& fileName) {
   return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 }
 
+// Containers that hold video more often than music: without audio tags
+// such a file is a film, not a track.
+bool hasVideoExtension(const std::string& fileName) {
+  static const char* const kVideo[] = {".mp4", ".m4v", ".mov", ".3gp", ".3g2", ".wmv"};
+  for (const char* extension : kVideo) {
+    const std::size_t length = std::strlen(extension);
+    if (fileName.size() <= length) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < length && same; ++i) {
+      const char c = fileName[fileName.size() - length + i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == extension[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 // The progress line is rewritten every so many files: often enough to see
 // it move, rarely enough to cost nothing beside reading tags.
 constexpr std::size_t kProgressStep = 100;
@@ -60,13 +77,15 @@ std::string Scanner::fieldText(const std::string& utf8, const std::string& where
 }
 
 std::string Scanner::nameText(const std::string& name, const std::string& where) {
-  if (isUtf8(name)) return fieldText(name, where, "path");
-  report_.add(ScanProblem::NameNotUtf8, where);
-  // Such a name is most likely Latin-1 or Windows-1252: a Windows-1252 page
-  // keeps its bytes, a UTF-8 page gets the characters they stand for.
-  if (options_.codePage == CodePage::Windows1252)
-    return fromUtf8(utf8FromWindows1252(name), options_.codePage).text;
-  return fieldText(utf8FromWindows1252(name), where, "path");
+  // Names are not composed: a path must keep the bytes the file system has.
+  // A name that is not UTF-8 is most likely Latin-1 or Windows-1252: a
+  // Windows-1252 page keeps its bytes, a UTF-8 page gets the characters they
+  // stand for.
+  const bool utf8 = isUtf8(name);
+  if (!utf8) report_.add(ScanProblem::NameNotUtf8, where);
+  ConvertedText converted = fromUtf8(utf8 ? name : utf8FromWindows1252(name), options_.codePage);
+  if (converted.replaced > 0) report_.add(ScanProblem::CharacterReplaced, where + " (path)");
+  return std::move(converted.text);
 }
 
 void Scanner::showProgress(bool last) {
@@ -76,7 +95,7 @@ void Scanner::showProgress(bool last) {
 }
 
 bool Scanner::scan(const std::string& folder, int& error) {
-  FolderWalk walk(report_, [this](const std::string& path, const FolderContents& contents) {
+  FolderWalk walk(report_, options_.walk, [this](const std::string& path, const FolderContents& contents) {
     visitFolder(path, contents);
   });
   const bool walked = walk.walk(folder, error);
@@ -101,6 +120,10 @@ void Scanner::readTrack(const std::string& path, const std::string& fileName, Fo
   }
   if (tags.outcome == TagReadOutcome::NoAudio) {
     report_.add(ScanProblem::NoAudio, path);
+    return;
+  }
+  if (!tags.hasTags && hasVideoExtension(fileName)) {
+    report_.add(ScanProblem::VideoWithoutTags, path);
     return;
   }
   if (!tags.hasTags) report_.add(ScanProblem::NoTags, path);

@@ -13,11 +13,10 @@
 
 #include "album_collector.h"
 #include "code_page.h"
+#include "folder_walk.h"
 #include "scan_report.h"
 
 namespace dorvil_cli {
-
-struct FolderContents;
 
 // How paths are written into the albums: with backslashes, as the host
 // application's Windows paths are (what the template functions "filename"
@@ -27,6 +26,7 @@ enum class PathStyle { Windows, Native };
 struct ScanOptions {
   CodePage codePage = CodePage::Utf8;
   PathStyle pathStyle = PathStyle::Native;
+  WalkOptions walk;
   // Where the count of files read is shown as it grows; null for nowhere.
   std::FILE* progress = nullptr;
 };
