@@ -23,6 +23,21 @@ int32_t appendToLastAlbum(const std::string& entries) {
   return DORVIL_OK;
 }
 
+// An extra field of the last album, or of its last track when `ofTrack`.
+int32_t setField(bool (*named)(const char*, KIV::AlbumField&), bool ofTrack, const char* name,
+                 const char* value) {
+  KIV::AlbumField field;
+  if (!named(name, field)) return DORVIL_UNKNOWN_FIELD;
+  try {
+    const std::vector<std::string>& records = KIV::albumList();
+    if (records.empty() || !KIV::isFieldsAlbum(records.back())) return DORVIL_NO_ALBUM;
+    if (ofTrack && !KIV::hasTrack(records.back())) return DORVIL_NO_TRACK;
+    return appendToLastAlbum(KIV::fieldEntry(field, value));
+  } catch (...) {
+    return DORVIL_NO_MEMORY;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -49,26 +64,11 @@ DORVIL_API int32_t DORVIL_CALL dorvilAddTrack(const char* title, const char* tra
 }
 
 DORVIL_API int32_t DORVIL_CALL dorvilSetAlbumField(const char* name, const char* value) {
-  KIV::AlbumField field;
-  if (!KIV::albumFieldNamed(name, field)) return DORVIL_UNKNOWN_FIELD;
-  try {
-    return appendToLastAlbum(KIV::fieldEntry(field, value));
-  } catch (...) {
-    return DORVIL_NO_MEMORY;
-  }
+  return setField(KIV::albumFieldNamed, false, name, value);
 }
 
 DORVIL_API int32_t DORVIL_CALL dorvilSetTrackField(const char* name, const char* value) {
-  KIV::AlbumField field;
-  if (!KIV::trackFieldNamed(name, field)) return DORVIL_UNKNOWN_FIELD;
-  try {
-    const std::vector<std::string>& records = KIV::albumList();
-    if (records.empty() || !KIV::isFieldsAlbum(records.back())) return DORVIL_NO_ALBUM;
-    if (!KIV::hasTrack(records.back())) return DORVIL_NO_TRACK;
-    return appendToLastAlbum(KIV::fieldEntry(field, value));
-  } catch (...) {
-    return DORVIL_NO_MEMORY;
-  }
+  return setField(KIV::trackFieldNamed, true, name, value);
 }
 
 }  // extern "C"

@@ -216,49 +216,33 @@ TEST(AlbumCollector, OrdersAlbums) {
   const Case cases[] = {
       {dorvil_cli::AlbumOrder::Artist,
        false,
-       {"\xC3\x89mile/1990/b", "Ny/2001/x", "\xC3\x98ster/2000/Vol. 2", "\xC3\x98ster/2000/Vol. 10",
-        "\xC3\x98ster//a", "The Band/1980/z",
-        "\xC3\x9C"
-        "ber/1970/y",
-        "zed/1960/c", "/2005/folder"}},
+       {"\u00C9mile/1990/b", "Ny/2001/x", "\u00D8ster/2000/Vol. 2", "\u00D8ster/2000/Vol. 10",
+        "\u00D8ster//a", "The Band/1980/z", "\u00DCber/1970/y", "zed/1960/c", "/2005/folder"}},
       {dorvil_cli::AlbumOrder::Artist,
        true,
-       {"The Band/1980/z", "\xC3\x89mile/1990/b", "Ny/2001/x", "\xC3\x98ster/2000/Vol. 2",
-        "\xC3\x98ster/2000/Vol. 10", "\xC3\x98ster//a",
-        "\xC3\x9C"
-        "ber/1970/y",
-        "zed/1960/c", "/2005/folder"}},
+       {"The Band/1980/z", "\u00C9mile/1990/b", "Ny/2001/x", "\u00D8ster/2000/Vol. 2",
+        "\u00D8ster/2000/Vol. 10", "\u00D8ster//a", "\u00DCber/1970/y", "zed/1960/c", "/2005/folder"}},
       {dorvil_cli::AlbumOrder::Year,
        false,
-       {"zed/1960/c",
-        "\xC3\x9C"
-        "ber/1970/y",
-        "The Band/1980/z", "\xC3\x89mile/1990/b", "\xC3\x98ster/2000/Vol. 2", "\xC3\x98ster/2000/Vol. 10",
-        "Ny/2001/x", "/2005/folder", "\xC3\x98ster//a"}},
+       {"zed/1960/c", "\u00DCber/1970/y", "The Band/1980/z", "\u00C9mile/1990/b", "\u00D8ster/2000/Vol. 2",
+        "\u00D8ster/2000/Vol. 10", "Ny/2001/x", "/2005/folder", "\u00D8ster//a"}},
       {dorvil_cli::AlbumOrder::Album,
        false,
-       {"\xC3\x98ster//a", "\xC3\x89mile/1990/b", "zed/1960/c", "/2005/folder", "\xC3\x98ster/2000/Vol. 2",
-        "\xC3\x98ster/2000/Vol. 10", "Ny/2001/x",
-        "\xC3\x9C"
-        "ber/1970/y",
-        "The Band/1980/z"}},
+       {"\u00D8ster//a", "\u00C9mile/1990/b", "zed/1960/c", "/2005/folder", "\u00D8ster/2000/Vol. 2",
+        "\u00D8ster/2000/Vol. 10", "Ny/2001/x", "\u00DCber/1970/y", "The Band/1980/z"}},
   };
   for (const Case& c : cases) {
     AlbumCollector collector('/');
     const auto f = folder(collector, "m/f");
     const auto g = folder(collector, "m/folder");
-    add(collector, f, {"1", "\xC3\x98ster", "Vol. 10", 0, 0, 2000});
-    add(collector, f,
-        {"2",
-         "\xC3\x9C"
-         "ber",
-         "y", 0, 0, 1970});
+    add(collector, f, {"1", "\u00D8ster", "Vol. 10", 0, 0, 2000});
+    add(collector, f, {"2", "\u00DCber", "y", 0, 0, 1970});
     add(collector, f, {"3", "Ny", "x", 0, 0, 2001});
-    add(collector, f, {"4", "\xC3\x98ster", "a"});
+    add(collector, f, {"4", "\u00D8ster", "a"});
     add(collector, f, {"5", "zed", "c", 0, 0, 1960});
     add(collector, f, {"6", "The Band", "z", 0, 0, 1980});
-    add(collector, f, {"7", "\xC3\x89mile", "b", 0, 0, 1990});
-    add(collector, f, {"8", "\xC3\x98ster", "Vol. 2", 0, 0, 2000});
+    add(collector, f, {"7", "\u00C9mile", "b", 0, 0, 1990});
+    add(collector, f, {"8", "\u00D8ster", "Vol. 2", 0, 0, 2000});
     add(collector, g, {"9", "", "", 0, 0, 2005});
     SortOptions options;
     options.order = c.order;
