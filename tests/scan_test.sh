@@ -240,7 +240,7 @@ fi
 # --- progress: on a terminal only ---
 if command -v script >/dev/null 2>&1; then
   terminal=$(script -qec "'$program' --scan music --list >/dev/null" /dev/null </dev/null)
-  [[ "$terminal" == $'\r'"scanning: 31 files"$'\r'* ]] || fail "progress on a terminal: $(printf '%s' "$terminal" | head -c 80 | od -c | head -3)"
+  [[ "$terminal" == $'\r'"scanning: 31/31 files"$'\r'* ]] || fail "progress on a terminal: $(printf '%s' "$terminal" | head -c 80 | od -c | head -3)"
 else
   echo "note: 'script' is not installed; progress on a terminal not checked"
 fi

@@ -1,7 +1,12 @@
 #include "scanner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "folder_walk.h"
 #include "tag_reader.h"
@@ -42,17 +47,35 @@ bool hasVideoExtension(const std::string& fileName) {
   return false;
 }
 
+// Files read at a time, by all threads together: enough to keep them busy,
+// few enough that their tags take little memory.
+constexpr std::size_t kBatchSize = 512;
+
+// Calls `read(i)` for each i below `count`, spread over the processors.
+void readInParallel(std::size_t count, const std::function<void(std::size_t)>& read) {
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) read(i);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads && t < count; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // The progress line is rewritten every so many files: often enough to see
 // it move, rarely enough to cost nothing beside reading tags.
 constexpr std::size_t kProgressStep = 100;
 
 }  // namespace
 
-// A folder's paths in the page's code page, made when its first track is
-// kept (folders without tracks take no room among the albums).
+// A folder with audio files, as walked; its paths in the page's code page
+// are made when its first track is kept (folders without tracks take no room
+// among the albums).
 struct Scanner::Folder {
   std::string path;  // as walked, for messages
-  const FolderContents* contents;
+  FolderContents contents;
   bool added = false;
   std::uint32_t index = 0;
 };
@@ -90,27 +113,51 @@ std::string Scanner::nameText(const std::string& name, const std::string& where)
 
 void Scanner::showProgress(bool last) {
   if (!options_.progress || (!last && filesRead_ % kProgressStep != 0)) return;
-  std::fprintf(options_.progress, "\rscanning: %zu files%s", filesRead_, last ? "\n" : "");
+  std::fprintf(options_.progress, "\rscanning: %zu/%zu files%s", filesRead_, filesFound_, last ? "\n" : "");
   std::fflush(options_.progress);
 }
 
 bool Scanner::scan(const std::string& folder, int& error) {
-  FolderWalk walk(report_, options_.walk, [this](const std::string& path, const FolderContents& contents) {
-    visitFolder(path, contents);
+  // The walk first, so that the number of files is known before reading.
+  std::vector<Folder> folders;
+  FolderWalk walk(report_, options_.walk, [&](const std::string& path, const FolderContents& contents) {
+    if (contents.audioFiles.empty()) return;
+    folders.push_back(Folder{path, contents});
+    filesFound_ += contents.audioFiles.size();
   });
-  const bool walked = walk.walk(folder, error);
-  if (walked) showProgress(true);
-  return walked;
+  if (!walk.walk(folder, error)) return false;
+
+  // Tags are read on every core, a batch of files at a time, and taken in
+  // the order of the walk, so the albums do not depend on the threads.
+  std::vector<std::pair<std::size_t, std::size_t>> batch;  // folder, file
+  std::vector<TrackTags> tags;
+  const auto takeBatch = [&] {
+    tags.assign(batch.size(), TrackTags());
+    readInParallel(batch.size(), [&](std::size_t i) {
+      const Folder& owner = folders[batch[i].first];
+      tags[i] = readTrackTags(joinPath(owner.path, owner.contents.audioFiles[batch[i].second]));
+    });
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Folder& owner = folders[batch[i].first];
+      const std::string& fileName = owner.contents.audioFiles[batch[i].second];
+      takeTrack(joinPath(owner.path, fileName), fileName, tags[i], owner);
+    }
+    batch.clear();
+  };
+  for (std::size_t f = 0; f < folders.size(); ++f) {
+    for (std::size_t i = 0; i < folders[f].contents.audioFiles.size(); ++i) {
+      batch.emplace_back(f, i);
+      if (batch.size() == kBatchSize) takeBatch();
+    }
+    if (batch.empty()) folders[f].contents = FolderContents();  // read whole: its names are not needed
+  }
+  takeBatch();
+  showProgress(true);
+  return true;
 }
 
-void Scanner::visitFolder(const std::string& path, const FolderContents& contents) {
-  Folder folder{path, &contents};
-  for (const std::string& fileName : contents.audioFiles)
-    readTrack(joinPath(path, fileName), fileName, folder);
-}
-
-void Scanner::readTrack(const std::string& path, const std::string& fileName, Folder& folder) {
-  const TrackTags tags = readTrackTags(path);
+void Scanner::takeTrack(const std::string& path, const std::string& fileName, const TrackTags& tags,
+                        Folder& folder) {
   ++filesRead_;
   showProgress(false);
   if (tags.outcome == TagReadOutcome::Unreadable) {
@@ -149,7 +196,7 @@ void Scanner::readTrack(const std::string& path, const std::string& fileName, Fo
 }
 
 std::uint32_t Scanner::addFolder(const Folder& folder) {
-  const FolderContents& contents = *folder.contents;
+  const FolderContents& contents = folder.contents;
   AlbumFolder added =
       albumFolderAt(nameText(styled(folder.path), folder.path), separatorFor(options_.pathStyle));
   if (!contents.playlist.empty())

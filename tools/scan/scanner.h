@@ -15,6 +15,7 @@
 #include "code_page.h"
 #include "folder_walk.h"
 #include "scan_report.h"
+#include "tag_reader.h"
 
 namespace dorvil_cli {
 
@@ -44,8 +45,8 @@ class Scanner {
 
  private:
   struct Folder;
-  void visitFolder(const std::string& folder, const FolderContents& contents);
-  void readTrack(const std::string& path, const std::string& fileName, Folder& folder);
+  // Keeps one file's track, or reports why not.
+  void takeTrack(const std::string& path, const std::string& fileName, const TrackTags& tags, Folder& folder);
   std::uint32_t addFolder(const Folder& folder);
   // `utf8` as the field's text, composed and converted; `where` and `field`
   // name it in the report.
@@ -58,6 +59,7 @@ class Scanner {
   ScanOptions options_;
   ScanReport report_;
   AlbumCollector albums_;
+  std::size_t filesFound_ = 0;
   std::size_t filesRead_ = 0;
 };
 
