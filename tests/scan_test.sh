@@ -56,7 +56,8 @@ expect_file() {  # NAME FILE EXPECTED_TEXT (byte for byte)
 # native paths. Albums by artist as people read them (the untagged folder,
 # without one, last); a compilation credited to "Various Artists" with its
 # performers kept; a guest who does not split an album; two editions apart;
-# disc folders joined with their numbers; the decomposed accent composed;
+# disc folders joined with their numbers; an album ripped to one file given
+# the tracks and lengths of its cue sheet; the decomposed accent composed;
 # the Latin-1 file name read as Windows-1252; the "§" whole. ---
 expected_json=$(cat <<'JSON'
 {"albums": [
@@ -65,6 +66,7 @@ expected_json=$(cat <<'JSON'
 {"artist":"Mira Holt","album":"Sea","genre":"","year":"1999","playlistpath":"","coverpath":"","folder":"music/Mira Holt/Sea","tracks":[{"title":"Tide","trackpath":"music/Mira Holt/Sea/1.flac","artist":"Mira Holt","tracknumber":"1"},{"title":"Foam","trackpath":"music/Mira Holt/Sea/2.flac","artist":"Mira Holt feat. Dax Rell","tracknumber":"2"}]},
 {"artist":"Mira Holt","album":"Sea","genre":"","year":"2019","playlistpath":"","coverpath":"","folder":"music/Mira Holt/Sea (2019)","tracks":[{"title":"Tide","trackpath":"music/Mira Holt/Sea (2019)/1.flac","artist":"Mira Holt","tracknumber":"1"}]},
 {"artist":"Nox","album":"Set","genre":"","year":"","playlistpath":"","coverpath":"","folder":"music/Nox/Set","tracks":[{"title":"First","trackpath":"music/Nox/Set/CD1/1.flac","artist":"Nox","tracknumber":"1","discnumber":"1"},{"title":"Second","trackpath":"music/Nox/Set/Disc 2/1.flac","artist":"Nox","tracknumber":"1","discnumber":"2"}]},
+{"artist":"Quiet Harbours","album":"Live at Sea","genre":"","year":"2005","playlistpath":"","coverpath":"","folder":"music/Live","tracks":[{"title":"Opening","trackpath":"music/Live/live.flac","artist":"Quiet Harbours","tracknumber":"1","duration":"2"},{"title":"Encore","trackpath":"music/Live/live.flac","artist":"Quiet Harbours & Guest","tracknumber":"2","duration":"1"}]},
 {"artist":"Sigma","album":"Signs","genre":"","year":"","playlistpath":"","coverpath":"","folder":"music/Section","tracks":[{"title":"Part § 2","trackpath":"music/Section/01 part.flac","artist":"Sigma"}]},
 {"artist":"Various Artists","album":"Hits","genre":"","year":"","playlistpath":"","coverpath":"","folder":"music/Hits","tracks":[{"title":"Hit 1","trackpath":"music/Hits/1.mp3","artist":"Artist 1","tracknumber":"1"},{"title":"Hit 2","trackpath":"music/Hits/2.mp3","artist":"Artist 2","tracknumber":"2"},{"title":"Hit 3","trackpath":"music/Hits/3.mp3","artist":"Artist 3","tracknumber":"3"}]},
 {"artist":"Zed","album":"Double","genre":"Rock","year":"1999","playlistpath":"music/Zed/Double/CD1/double.m3u8","coverpath":"music/Zed/Double/CD2/cover.png","folder":"music/Zed/Double","tracks":[{"title":"One","trackpath":"music/Zed/Double/CD1/a.mp3","artist":"Zed feat. Ypsilon","tracknumber":"1","discnumber":"1"},{"title":"Two","trackpath":"music/Zed/Double/CD1/b.mp3","artist":"Zed","tracknumber":"2","discnumber":"1"},{"title":"Three","trackpath":"music/Zed/Double/CD2/a.mp3","artist":"Zed","tracknumber":"1","discnumber":"2"}]},
@@ -81,7 +83,7 @@ cp out.txt listed.json
 # The summary: every kind of problem counted, the first ten of each named;
 # a link to a drive that is not there is named, and counted in the first line.
 latin1_name=$(printf 'music/Ole/Ol\xe9.flac')
-expected_summary="dorvil: scanned 'music': 10 albums, 19 tracks, 14 files skipped, 1 folder or name not read
+expected_summary="dorvil: scanned 'music': 11 albums, 21 tracks, 14 files skipped, 1 folder or name not read
 dorvil: files skipped, cannot be read (2):
   music/Untagged/gone.flac: No such file or directory
   music/Untagged/pipe.mp3: not a regular file
@@ -154,9 +156,20 @@ run --scan music --list --exclude 'Jun?' --exclude '*.flac'
   fail "--exclude: $(echo "$err" | head -1)"
 [[ "$err" == *"  music/Junk"$'\n'* ]] || fail "--exclude: the folder is not named: $err"
 run --scan music --list --include-hidden
-[[ "$err" == "dorvil: scanned 'music': 12 albums, 21 tracks, 15 files skipped, 1 folder or name not read"* ]] ||
+[[ "$err" == "dorvil: scanned 'music': 13 albums, 23 tracks, 15 files skipped, 1 folder or name not read"* ]] ||
   fail "--include-hidden: $(echo "$err" | head -1)"
 [[ "$err" != *"names skipped"* ]] || fail "--include-hidden: names skipped: $err"
+# --cache: a scan again takes every file read from the cache, gives the same
+# albums, and reads again only a file that changed.
+run --scan music --list --cache tags.cache
+[[ "$err" == *"dorvil: tags of 0 files taken from the cache 'tags.cache'" ]] || fail "--cache, first: $err"
+run --scan music --list --cache tags.cache
+[[ "$err" == *"dorvil: tags of 32 files taken from the cache 'tags.cache'" ]] || fail "--cache, again: $err"
+expect_file "--cache, again" out.txt "$expected_json"$'\n'
+touch -d '2001-02-03' music/Hits/2.mp3
+run --scan music --list --cache tags.cache
+[[ "$err" == *"dorvil: tags of 31 files taken from the cache 'tags.cache'" ]] || fail "--cache, one changed: $err"
+
 printf 'old page' >page.txt
 run --scan music/Empty fields.tpl page.txt
 expect_status "no album" 2
@@ -179,7 +192,7 @@ for page in page.utf8.html page.html; do
   iconv -f "$charset" -t UTF-8 "$page" >"$page.utf8" 2>/dev/null || fail "$page: its bytes are not $charset"
   grep -q 'Léa Marchetti' "$page.utf8" || fail "$page: its bytes read as $charset do not give the names"
   xmllint --html --noout "$page" 2>xmllint.txt && [ ! -s xmllint.txt ] || fail "$page: $(head -5 xmllint.txt)"
-  grep -q '<p>10 albums</p>' "$page" || fail "$page does not say 10 albums"
+  grep -q '<p>11 albums</p>' "$page" || fail "$page does not say 11 albums"
   grep -q '<span class="file">1.mp3</span>' "$page" || fail "$page: @filename did not split the path"
 done
 [ "$(sed -n 's/.*<meta charset="\([^"]*\)">.*/\1/p' page.utf8.html)" = utf-8 ] || fail "page.utf8.html is not UTF-8"
@@ -190,7 +203,7 @@ grep -qF '<li><span class="title">Hit 2</span> <span class="artist">Artist 2</sp
 grep -qF '<li><span class="title">Tide</span> <span class="file">1.flac</span></li>' page.utf8.html ||
   fail "page.utf8.html: the album's own artist shown on its track"
 xmllint --noout page.xml || fail "page.xml is not well-formed"
-grep -q '<albums count="10">' page.xml || fail "page.xml does not hold 10 albums"
+grep -q '<albums count="11">' page.xml || fail "page.xml does not hold 11 albums"
 
 # UTF-8 text in XML: @htmlescape keeps each letter whole (what the reference
 # tells authors to use instead of @xmlescape).
@@ -240,7 +253,7 @@ fi
 # --- progress: on a terminal only ---
 if command -v script >/dev/null 2>&1; then
   terminal=$(script -qec "'$program' --scan music --list >/dev/null" /dev/null </dev/null)
-  [[ "$terminal" == $'\r'"scanning: 31/31 files"$'\r'* ]] || fail "progress on a terminal: $(printf '%s' "$terminal" | head -c 80 | od -c | head -3)"
+  [[ "$terminal" == $'\r'"scanning: 32/32 files"$'\r'* ]] || fail "progress on a terminal: $(printf '%s' "$terminal" | head -c 80 | od -c | head -3)"
 else
   echo "note: 'script' is not installed; progress on a terminal not checked"
 fi

@@ -11,6 +11,7 @@
 #include "albums_json.h"
 #include "scan/album_collector.h"
 #include "scan/code_page.h"
+#include "scan/cue_sheet.h"
 #include "scan/unicode_text.h"
 
 using dorvil_cli::AlbumCollector;
@@ -303,6 +304,36 @@ TEST(AlbumsJson, RoundTripAndRefusals) {
         << refusal.first;
   EXPECT_NE(dorvil_cli::albumsFromJson("{\"albums\": [", CodePage::Utf8).error.find("parse error"),
             std::string::npos);
+}
+
+// Cue sheets as rippers write them: a byte order mark, commands in any case,
+// titles with and without quotes, an INDEX 00 before the track's start, a
+// track without INDEX 01, two files; a file found by its name, or by its
+// name without the extension it was ripped to.
+TEST(CueSheet, ReadsTracksAndTheirLengths) {
+  const dorvil_cli::CueSheet sheet = dorvil_cli::parseCueSheet(
+      "\xEF\xBB\xBFREM GENRE \"Jazz Rock\"\r\nREM DATE 1999\r\nperformer \"The Band\"\r\nTITLE Live Set\r\n"
+      "FILE \"side a.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+      "  TRACK 02 AUDIO\r\n    TITLE Two words\r\n    PERFORMER \"Guest\"\r\n    INDEX 00 01:00:00\r\n"
+      "    INDEX 01 01:02:37\r\n  TRACK 03 AUDIO\r\n    TITLE \"Lost\"\r\n"
+      "FILE \"side b.flac\" WAVE\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n");
+  EXPECT_EQ(sheet.title, "Live Set");
+  EXPECT_EQ(sheet.performer, "The Band");
+  EXPECT_EQ(sheet.genre, "Jazz Rock");
+  EXPECT_EQ(sheet.year, 1999u);
+  ASSERT_EQ(sheet.files.size(), 2u);
+  const dorvil_cli::CueFile& sideA = sheet.files[0];
+  ASSERT_EQ(sideA.tracks.size(), 3u);
+  EXPECT_EQ(sideA.tracks[1].number, 2u);
+  EXPECT_EQ(sideA.tracks[1].title, "Two words");
+  EXPECT_EQ(sideA.tracks[1].performer, "Guest");
+  EXPECT_EQ(sideA.tracks[1].start, (62 * 75 + 37));
+  EXPECT_EQ(sideA.tracks[2].start, -1);
+  EXPECT_EQ(dorvil_cli::cueTrackSeconds(sideA, 200), (std::vector<unsigned>{62, 0, 0}));
+  EXPECT_EQ(dorvil_cli::cueFileFor(sheet, "SIDE A.flac"), &sheet.files[0]);
+  EXPECT_EQ(dorvil_cli::cueFileFor(sheet, "side b.flac"), &sheet.files[1]);
+  EXPECT_EQ(dorvil_cli::cueFileFor(sheet, "side c.flac"), nullptr);
+  EXPECT_EQ(dorvil_cli::cueTrackSeconds(sheet.files[1], 90), (std::vector<unsigned>{90}));
 }
 
 // Composed form: the same name has the same bytes however it was written.

@@ -76,6 +76,9 @@ const char kUsage[] =
     "                      PATTERN (* any text, ? any character); may be repeated\n"
     "  --include-hidden    with --scan: walk hidden names (.name) and system\n"
     "                      folders (@eaDir, $RECYCLE.BIN...), skipped by default\n"
+    "  --cache FILE        with --scan: keep the tags read in FILE, and take those\n"
+    "                      of files unchanged since (same path, size and time)\n"
+    "                      from it, so that a scan again reads only what changed\n"
     "  --allow-empty       with --scan: write the page (or list) also when no\n"
     "                      album was found; otherwise nothing is written (status 2)\n"
     "  -h, --help          show this text and exit\n"
@@ -102,6 +105,7 @@ const char kPaths[] = "--paths=";
 const char kList[] = "--list=";
 const char kSort[] = "--sort=";
 const char kExclude[] = "--exclude=";
+const char kCache[] = "--cache=";
 
 bool endsWithJson(const std::string& path) {
   if (path.size() < 5) return false;
@@ -177,6 +181,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
       if (value.empty()) return fail("--exclude needs a PATTERN");
       options.scanOptions.walk.excluded.push_back(value);
       scanOnly = true;
+    } else if (argument == "--cache" || optionValue(argument, kCache, sizeof kCache, value)) {
+      if (argument == "--cache") {
+        if (i + 1 >= argc) return fail("--cache needs a FILE");
+        value = argv[++i];
+      }
+      if (value.empty()) return fail("--cache needs a FILE");
+      options.scanOptions.cachePath = value;
+      scanOnly = true;
     } else if (argument == "--include-hidden") {
       options.scanOptions.walk.includeHidden = true;
       scanOnly = true;
@@ -212,9 +224,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
   if (!options.scan) {
     if (scanOnly) {
       return fail(
-          "--list, --paths, --sort, --ignore-the, --exclude, --include-hidden and --allow-empty apply to "
-          "--scan "
-          "only");
+          "the options of --scan (--list, --paths, --sort, --ignore-the, --exclude, --include-hidden, "
+          "--cache, --allow-empty) apply to --scan only");
     }
     if (options.paths.size() < 2 || options.paths.size() > 3) {
       return fail("expected TEMPLATE OUTPUT [ALBUMS_FILE]");

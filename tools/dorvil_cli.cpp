@@ -154,6 +154,12 @@ bool scanFolder(const dorvil_cli::CommandLine& options, dorvil_cli::Scanner& sca
   scanner.report().write(stderr, options.scanFolder, scanner.albums().albumCount(),
                          scanner.albums().trackCount(),
                          dorvil_cli::codePageName(options.scanOptions.codePage));
+  if (!options.scanOptions.cachePath.empty()) {
+    // A cache that cannot be written costs the next scan time, not this page.
+    if (!scanner.saveCache(error)) reportFileError("write the cache", options.scanOptions.cachePath, error);
+    std::fprintf(stderr, "dorvil: tags of %zu files taken from the cache '%s'\n", scanner.filesFromCache(),
+                 options.scanOptions.cachePath.c_str());
+  }
   if (scanner.albums().albumCount() > 0 || options.allowEmpty) return true;
   // An unmounted drive or a mistyped folder must not empty a good page.
   std::fprintf(stderr,

@@ -19,6 +19,8 @@
 #   Nox/Set/CD1, Disc 2         FLAC, disc folders without disc tags
 #   Ole                         FLAC, a file name in Latin-1 bytes, a
 #                               decomposed accent in the tags
+#   Live                        one untagged FLAC of three seconds and its cue
+#                               sheet (CR LF) of two tracks
 #   .hidden, @eaDir, ._x.mp3,   what is skipped by default; a link to a
 #   Offline                     folder that does not exist
 # usage: make_music.sh FOLDER   (FOLDER must not exist)
@@ -97,6 +99,13 @@ flac_file "Nox/Set/CD1/1.flac" ARTIST=Nox ALBUM=Set TITLE=First TRACKNUMBER=1
 
 mkdir -p Ole
 flac_file "Ole/$(printf 'Ol\xe9').flac" "ARTIST=$(printf 'Beyonce\xcc\x81')" ALBUM=Ole
+
+mkdir -p Live
+sox -n -r 8000 -c 1 -b 16 "$work/three.wav" trim 0 3
+flac -s --no-padding -o Live/live.flac "$work/three.wav"
+printf '%s\r\n' 'PERFORMER "Quiet Harbours"' 'TITLE "Live at Sea"' 'REM DATE 2005' 'FILE "live.wav" WAVE' \
+  '  TRACK 01 AUDIO' '    TITLE "Opening"' '    INDEX 01 00:00:00' '  TRACK 02 AUDIO' '    TITLE "Encore"' \
+  '    PERFORMER "Quiet Harbours & Guest"' '    INDEX 00 00:01:70' '    INDEX 01 00:02:00' >Live/live.cue
 
 mkdir -p .hidden @eaDir
 cp Hits/1.mp3 .hidden/1.mp3

@@ -41,13 +41,14 @@ int coverRank(const std::string& fileName) {
   return -1;
 }
 
-bool isPlaylist(const std::string& fileName) {
+bool hasExtension(const std::string& fileName, const char* extension) {
   const std::string name = lowerAscii(fileName);
-  const auto endsWith = [&name](const char* end) {
-    const std::size_t length = std::strlen(end);
-    return name.size() > length && name.compare(name.size() - length, length, end) == 0;
-  };
-  return endsWith(".m3u") || endsWith(".m3u8");
+  const std::size_t length = std::strlen(extension);
+  return name.size() > length && name.compare(name.size() - length, length, extension) == 0;
+}
+
+bool isPlaylist(const std::string& fileName) {
+  return hasExtension(fileName, ".m3u") || hasExtension(fileName, ".m3u8");
 }
 
 bool matchesPattern(const std::string& name, const std::string& pattern) {
@@ -151,6 +152,8 @@ bool FolderWalk::enter(const std::string& folder, int& error) {
       // A link to a drive that is not mounted, a link loop, a name too long
       // to open: it may well have been a folder of music.
       report_.add(ScanProblem::NameUnreadable, describe(joinPath(folder, name), entry.error));
+    } else if (hasExtension(name, ".cue")) {
+      contents.cueSheets.push_back(name);
     } else if (isPlaylist(name)) {
       if (contents.playlist.empty()) contents.playlist = name;
     } else if (const int rank = coverRank(name); rank >= 0 && (bestCover < 0 || rank < bestCover)) {

@@ -31,6 +31,8 @@ struct FolderContents {
   // File names; empty when the folder has none.
   std::string playlist;
   std::string cover;
+  // Cue sheets (.cue), in byte order.
+  std::vector<std::string> cueSheets;
 };
 
 // `name` in `folder`: one separator between them, also when the folder is
@@ -41,6 +43,8 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // before cover.png before front.* (any extension); -1 for none of them.
 // Case is ignored, as Windows does.
 int coverRank(const std::string& fileName);
+// Whether the name ends in `extension` (".cue"), in any case, after a name.
+bool hasExtension(const std::string& fileName, const char* extension);
 // An .m3u or .m3u8 playlist, in any case.
 bool isPlaylist(const std::string& fileName);
 

@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
+#include "cue_sheet.h"
 #include "folder_walk.h"
 #include "tag_reader.h"
 #include "unicode_text.h"
@@ -47,6 +50,23 @@ bool hasVideoExtension(const std::string& fileName) {
   return false;
 }
 
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+};
+
+// What tells a file changed since its tags were kept.
+FileStamp stampOf(const std::string& path) {
+  FileStamp stamp;
+  std::error_code failure;
+  stamp.size = std::filesystem::file_size(path, failure);
+  if (failure) return FileStamp();
+  const auto modified = std::filesystem::last_write_time(path, failure);
+  if (failure) return FileStamp();
+  stamp.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  return stamp;
+}
+
 // Files read at a time, by all threads together: enough to keep them busy,
 // few enough that their tags take little memory.
 constexpr std::size_t kBatchSize = 512;
@@ -78,6 +98,9 @@ struct Scanner::Folder {
   FolderContents contents;
   bool added = false;
   std::uint32_t index = 0;
+  // The folder's cue sheets, read when its first track is taken.
+  bool sheetsRead = false;
+  std::vector<CueSheet> sheets;
 };
 
 Scanner::Scanner(ScanOptions options)
@@ -122,7 +145,9 @@ bool Scanner::scan(const std::string& folder, int& error) {
   std::vector<Folder> folders;
   FolderWalk walk(report_, options_.walk, [&](const std::string& path, const FolderContents& contents) {
     if (contents.audioFiles.empty()) return;
-    folders.push_back(Folder{path, contents});
+    folders.emplace_back();
+    folders.back().path = path;
+    folders.back().contents = contents;
     filesFound_ += contents.audioFiles.size();
   });
   if (!walk.walk(folder, error)) return false;
@@ -131,16 +156,37 @@ bool Scanner::scan(const std::string& folder, int& error) {
   // the order of the walk, so the albums do not depend on the threads.
   std::vector<std::pair<std::size_t, std::size_t>> batch;  // folder, file
   std::vector<TrackTags> tags;
+  std::vector<FileStamp> stamps;
+  std::vector<std::size_t> toRead;
+  const bool cached = !options_.cachePath.empty();
+  if (cached) cache_.load(options_.cachePath);
+  const auto pathOf = [&](std::size_t i) {
+    const Folder& owner = folders[batch[i].first];
+    return joinPath(owner.path, owner.contents.audioFiles[batch[i].second]);
+  };
   const auto takeBatch = [&] {
     tags.assign(batch.size(), TrackTags());
-    readInParallel(batch.size(), [&](std::size_t i) {
-      const Folder& owner = folders[batch[i].first];
-      tags[i] = readTrackTags(joinPath(owner.path, owner.contents.audioFiles[batch[i].second]));
-    });
+    stamps.assign(batch.size(), FileStamp());
+    toRead.clear();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const TrackTags* known = nullptr;
+      if (cached) {
+        stamps[i] = stampOf(pathOf(i));
+        known = cache_.find(pathOf(i), stamps[i].size, stamps[i].modified);
+      }
+      if (known) {
+        tags[i] = *known;
+      } else {
+        toRead.push_back(i);
+      }
+    }
+    readInParallel(toRead.size(), [&](std::size_t k) { tags[toRead[k]] = readTrackTags(pathOf(toRead[k])); });
     for (std::size_t i = 0; i < batch.size(); ++i) {
       Folder& owner = folders[batch[i].first];
       const std::string& fileName = owner.contents.audioFiles[batch[i].second];
-      takeTrack(joinPath(owner.path, fileName), fileName, tags[i], owner);
+      const std::string path = joinPath(owner.path, fileName);
+      if (cached) cache_.keep(path, stamps[i].size, stamps[i].modified, tags[i]);
+      takeTrack(path, fileName, tags[i], owner);
     }
     batch.clear();
   };
@@ -149,7 +195,10 @@ bool Scanner::scan(const std::string& folder, int& error) {
       batch.emplace_back(f, i);
       if (batch.size() == kBatchSize) takeBatch();
     }
-    if (batch.empty()) folders[f].contents = FolderContents();  // read whole: its names are not needed
+    if (batch.empty()) {  // read whole: its names and sheets are not needed
+      folders[f].contents = FolderContents();
+      folders[f].sheets.clear();
+    }
   }
   takeBatch();
   showProgress(true);
@@ -173,11 +222,12 @@ void Scanner::takeTrack(const std::string& path, const std::string& fileName, co
     report_.add(ScanProblem::VideoWithoutTags, path);
     return;
   }
-  if (!tags.hasTags) report_.add(ScanProblem::NoTags, path);
   if (!folder.added) {
     folder.index = addFolder(folder);
     folder.added = true;
   }
+  if (takeCueTracks(path, fileName, tags, folder)) return;
+  if (!tags.hasTags) report_.add(ScanProblem::NoTags, path);
   ScannedTrack track;
   track.fileName = nameText(fileName, path);
   track.title = tags.title.empty() ? withoutExtension(track.fileName) : fieldText(tags.title, path, "title");
@@ -193,6 +243,52 @@ void Scanner::takeTrack(const std::string& path, const std::string& fileName, co
   track.seconds = tags.seconds;
   track.folder = folder.index;
   albums_.addTrack(std::move(track));
+}
+
+bool Scanner::takeCueTracks(const std::string& path, const std::string& fileName, const TrackTags& tags,
+                            Folder& folder) {
+  if (!folder.sheetsRead) {
+    folder.sheetsRead = true;
+    for (const std::string& name : folder.contents.cueSheets) {
+      std::ifstream in(joinPath(folder.path, name), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // Sheets written before UTF-8 are most often in Windows-1252.
+      folder.sheets.push_back(parseCueSheet(isUtf8(text) ? text : utf8FromWindows1252(text)));
+    }
+  }
+  for (const CueSheet& sheet : folder.sheets) {
+    const CueFile* file = cueFileFor(sheet, fileName);
+    // A sheet of one track says nothing the tags do not.
+    if (!file || file->tracks.size() < 2) continue;
+    const std::vector<unsigned> seconds = cueTrackSeconds(*file, tags.seconds);
+    const std::string where = path + " (cue sheet)";
+    const std::string styledName = nameText(fileName, path);
+    for (std::size_t i = 0; i < file->tracks.size(); ++i) {
+      const CueTrack& cue = file->tracks[i];
+      ScannedTrack track;
+      track.fileName = styledName;
+      track.title = fieldText(cue.title.empty() ? tags.title : cue.title, where, "title");
+      if (track.title.empty()) track.title = withoutExtension(styledName) + " " + std::to_string(cue.number);
+      track.artist = fieldText(!cue.performer.empty()     ? cue.performer
+                               : !sheet.performer.empty() ? sheet.performer
+                                                          : tags.artist,
+                               where, "artist");
+      track.albumArtist =
+          fieldText(tags.albumArtist.empty() ? sheet.performer : tags.albumArtist, where, "album artist");
+      track.album = fieldText(sheet.title.empty() ? tags.album : sheet.title, where, "album");
+      track.genre = fieldText(sheet.genre.empty() ? tags.genre : sheet.genre, where, "genre");
+      track.releaseId = tags.releaseId;
+      track.compilation = tags.compilation;
+      track.year = sheet.year != 0 ? sheet.year : tags.year;
+      track.disc = tags.disc;
+      track.track = cue.number;
+      track.seconds = seconds[i];
+      track.folder = folder.index;
+      albums_.addTrack(std::move(track));
+    }
+    return true;
+  }
+  return false;
 }
 
 std::uint32_t Scanner::addFolder(const Folder& folder) {

@@ -15,6 +15,7 @@
 #include "code_page.h"
 #include "folder_walk.h"
 #include "scan_report.h"
+#include "tag_cache.h"
 #include "tag_reader.h"
 
 namespace dorvil_cli {
@@ -28,6 +29,8 @@ struct ScanOptions {
   CodePage codePage = CodePage::Utf8;
   PathStyle pathStyle = PathStyle::Native;
   WalkOptions walk;
+  // --cache FILE: tags of files read before are taken from it; empty for none.
+  std::string cachePath;
   // Where the count of files read is shown as it grows; null for nowhere.
   std::FILE* progress = nullptr;
 };
@@ -41,10 +44,19 @@ class Scanner {
   bool scan(const std::string& folder, int& error);
 
   const ScanReport& report() const { return report_; }
+  // Files whose tags came from the cache.
+  std::size_t filesFromCache() const { return cache_.hits(); }
+  // Writes the cache for the next scan; false, with `error` an errno value,
+  // when it could not be written.
+  bool saveCache(int& error) const { return cache_.save(options_.cachePath, error); }
   AlbumCollector& albums() { return albums_; }
 
  private:
   struct Folder;
+  // Gives an album ripped to one file the tracks of its cue sheet; false
+  // when no cue sheet of the folder names the file.
+  bool takeCueTracks(const std::string& path, const std::string& fileName, const TrackTags& tags,
+                     Folder& folder);
   // Keeps one file's track, or reports why not.
   void takeTrack(const std::string& path, const std::string& fileName, const TrackTags& tags, Folder& folder);
   std::uint32_t addFolder(const Folder& folder);
@@ -59,6 +71,7 @@ class Scanner {
   ScanOptions options_;
   ScanReport report_;
   AlbumCollector albums_;
+  TagCache cache_;
   std::size_t filesFound_ = 0;
   std::size_t filesRead_ = 0;
 };
