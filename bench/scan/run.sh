@@ -55,8 +55,17 @@ if [ -x "$loop" ]; then
 else
   echo "(no $loop: build the target taglib_loop for the bare TagLib loop)" >&2
 fi
-if python3 -c 'import mutagen' 2>/dev/null; then
-  measure "Python with mutagen" python3 "$here/mutagen_loop.py" "$music"
+# Debian's python3-mutagen belongs to the system's Python, which another
+# python3 earlier on the PATH may not see.
+python=
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c 'import mutagen' 2>/dev/null; then
+    python=$candidate
+    break
+  fi
+done
+if [ -n "$python" ]; then
+  measure "Python with mutagen" "$python" "$here/mutagen_loop.py" "$music"
 else
   echo "(mutagen is not installed: Debian python3-mutagen)" >&2
 fi

@@ -21,8 +21,12 @@ std::string mostCommon(const std::map<std::string, unsigned>& tally) {
   return best ? best->first : std::string();
 }
 
-void count(std::map<std::string, unsigned>& tally, const std::string& value) {
-  if (!value.empty()) ++tally[value];
+// Counts the value; the tally's own copy of it, or null for the empty text.
+const std::string* count(std::map<std::string, unsigned>& tally, const std::string& value) {
+  if (value.empty()) return nullptr;
+  const auto entry = tally.emplace(value, 0).first;
+  ++entry->second;
+  return &entry->first;
 }
 
 char lowerAscii(char c) {
@@ -123,11 +127,11 @@ void AlbumCollector::addTrack(ScannedTrack track) {
   }
   Album& album = albums_[found.first->second];
   album.compilation = album.compilation || track.compilation;
-  count(album.artists, track.artist);
+  const std::string* artist = count(album.artists, track.artist);
   count(album.genres, track.genre);
   if (track.year != 0) count(album.years, std::to_string(track.year));
   const unsigned disc = track.disc != 0 ? track.disc : folder.disc;
-  album.tracks.push_back(Track{std::move(track.title), std::move(track.fileName), std::move(track.artist),
+  album.tracks.push_back(Track{std::move(track.title), std::move(track.fileName), artist,
                                disc == 0 ? 1 : disc, track.track == 0 ? UINT_MAX : track.track, track.seconds,
                                disc != 0, track.folder});
   ++tracks_;
@@ -157,7 +161,7 @@ AlbumEntry AlbumCollector::entryOf(Album& album) const {
       entry.playlist = pathOf(track.folder, folder.playlist);
     if (entry.cover.empty() && !folder.cover.empty()) entry.cover = pathOf(track.folder, folder.cover);
     entry.tracks.push_back(TrackEntry{std::move(track.title), pathOf(track.folder, track.fileName),
-                                      std::move(track.artist), numberText(track.track),
+                                      track.artist ? *track.artist : std::string(), numberText(track.track),
                                       track.discKnown ? numberText(track.disc) : std::string(),
                                       numberText(track.seconds)});
   }

@@ -98,7 +98,10 @@ class AlbumCollector {
 
  private:
   struct Track {
-    std::string title, fileName, artist;
+    std::string title, fileName;
+    // The track's artist, as kept in its album's tally (whose keys stay
+    // where they are): a pointer, not another copy of the name per track.
+    const std::string* artist;
     unsigned disc, track, seconds;
     bool discKnown;
     std::uint32_t folder;

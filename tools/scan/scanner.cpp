@@ -95,7 +95,20 @@ constexpr std::size_t kProgressStep = 100;
 // among the albums).
 struct Scanner::Folder {
   std::string path;  // as walked, for messages
-  FolderContents contents;
+  // The names of its audio files, each ended by a zero byte, in one string:
+  // a large collection is listed whole before its tags are read, and one
+  // string per folder costs a fraction of one per file.
+  std::string audioNames;
+  std::vector<std::uint32_t> nameStarts;
+  std::string playlist, cover;
+  std::vector<std::string> cueSheets;
+  std::string audioName(std::size_t i) const { return std::string(audioNames.c_str() + nameStarts[i]); }
+  // Tidies away what the reading no longer needs once every file was taken.
+  void forget() {
+    std::string().swap(audioNames);
+    std::vector<std::uint32_t>().swap(nameStarts);
+    std::vector<CueSheet>().swap(sheets);
+  }
   bool added = false;
   std::uint32_t index = 0;
   // The folder's cue sheets, read when its first track is taken.
@@ -146,8 +159,15 @@ bool Scanner::scan(const std::string& folder, int& error) {
   FolderWalk walk(report_, options_.walk, [&](const std::string& path, const FolderContents& contents) {
     if (contents.audioFiles.empty()) return;
     folders.emplace_back();
-    folders.back().path = path;
-    folders.back().contents = contents;
+    Folder& added = folders.back();
+    added.path = path;
+    for (const std::string& name : contents.audioFiles) {
+      added.nameStarts.push_back(static_cast<std::uint32_t>(added.audioNames.size()));
+      added.audioNames.append(name).push_back('\0');
+    }
+    added.playlist = contents.playlist;
+    added.cover = contents.cover;
+    added.cueSheets = contents.cueSheets;
     filesFound_ += contents.audioFiles.size();
   });
   if (!walk.walk(folder, error)) return false;
@@ -162,7 +182,7 @@ bool Scanner::scan(const std::string& folder, int& error) {
   if (cached) cache_.load(options_.cachePath);
   const auto pathOf = [&](std::size_t i) {
     const Folder& owner = folders[batch[i].first];
-    return joinPath(owner.path, owner.contents.audioFiles[batch[i].second]);
+    return joinPath(owner.path, owner.audioName(batch[i].second));
   };
   const auto takeBatch = [&] {
     tags.assign(batch.size(), TrackTags());
@@ -183,21 +203,18 @@ bool Scanner::scan(const std::string& folder, int& error) {
     readInParallel(toRead.size(), [&](std::size_t k) { tags[toRead[k]] = readTrackTags(pathOf(toRead[k])); });
     for (std::size_t i = 0; i < batch.size(); ++i) {
       Folder& owner = folders[batch[i].first];
-      const std::string& fileName = owner.contents.audioFiles[batch[i].second];
+      const std::string fileName = owner.audioName(batch[i].second);
       const std::string path = joinPath(owner.path, fileName);
       if (cached) cache_.keep(path, stamps[i].size, stamps[i].modified, tags[i]);
       takeTrack(path, fileName, tags[i], owner);
+      if (batch[i].second + 1 == owner.nameStarts.size()) owner.forget();
     }
     batch.clear();
   };
   for (std::size_t f = 0; f < folders.size(); ++f) {
-    for (std::size_t i = 0; i < folders[f].contents.audioFiles.size(); ++i) {
+    for (std::size_t i = 0; i < folders[f].nameStarts.size(); ++i) {
       batch.emplace_back(f, i);
       if (batch.size() == kBatchSize) takeBatch();
-    }
-    if (batch.empty()) {  // read whole: its names and sheets are not needed
-      folders[f].contents = FolderContents();
-      folders[f].sheets.clear();
     }
   }
   takeBatch();
@@ -249,7 +266,7 @@ bool Scanner::takeCueTracks(const std::string& path, const std::string& fileName
                             Folder& folder) {
   if (!folder.sheetsRead) {
     folder.sheetsRead = true;
-    for (const std::string& name : folder.contents.cueSheets) {
+    for (const std::string& name : folder.cueSheets) {
       std::ifstream in(joinPath(folder.path, name), std::ios::binary);
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       // Sheets written before UTF-8 are most often in Windows-1252.
@@ -292,12 +309,11 @@ bool Scanner::takeCueTracks(const std::string& path, const std::string& fileName
 }
 
 std::uint32_t Scanner::addFolder(const Folder& folder) {
-  const FolderContents& contents = folder.contents;
   AlbumFolder added =
       albumFolderAt(nameText(styled(folder.path), folder.path), separatorFor(options_.pathStyle));
-  if (!contents.playlist.empty())
-    added.playlist = nameText(contents.playlist, joinPath(folder.path, contents.playlist));
-  if (!contents.cover.empty()) added.cover = nameText(contents.cover, joinPath(folder.path, contents.cover));
+  if (!folder.playlist.empty())
+    added.playlist = nameText(folder.playlist, joinPath(folder.path, folder.playlist));
+  if (!folder.cover.empty()) added.cover = nameText(folder.cover, joinPath(folder.path, folder.cover));
   std::error_code failure;
   const auto modified = std::filesystem::last_write_time(folder.path, failure);
   if (!failure)
