@@ -104,13 +104,92 @@ Object madeAlbum(std::string_view text) {
   return albumFromText(text, true);
 }
 
-// Made albums are kept: telling an unchanged one apart would cost more than
-// the albums a host hands over this way weigh.
-bool neverUnchanged(const Object&, std::string_view) noexcept {
-  return false;
+// What the entries give in the end, a field given again replacing the one
+// before: per level the value of each tag, or none.
+struct FinalFields {
+  struct Level {
+    std::string_view values[7];
+    bool given[7] = {};
+  };
+  Level album;
+  std::vector<Level> tracks;
+};
+
+FinalFields finalFields(std::string_view text) {
+  FinalFields fields;
+  for (unsigned tag = 1; tag < static_cast<unsigned>(AlbumField::Folder); ++tag)
+    fields.album.given[tag - 1] = true;
+  EntryReader reader(text);
+  unsigned tag;
+  std::string_view value;
+  while (reader.next(tag, value)) {
+    FinalFields::Level* level = nullptr;
+    unsigned slot = 0;
+    if (tag == kFirstTrackTag) {
+      fields.tracks.emplace_back();
+      level = &fields.tracks.back();
+    } else if (tag > 0 && tag < kFirstTrackTag) {
+      level = &fields.album;
+      slot = tag - 1;
+    } else if (tag <= kLastTag && !fields.tracks.empty()) {
+      level = &fields.tracks.back();
+      slot = tag - kFirstTrackTag;
+    }
+    if (!level) continue;
+    level->values[slot] = value;
+    level->given[slot] = true;
+  }
+  return fields;
 }
 
-const DeferredSource kDeferredFieldsAlbum = {madeAlbum, neverUnchanged};
+// Whether `hash` holds exactly the given fields of `level`, each a value made
+// from its text and held by nothing else; `extra` more members besides.
+template <std::size_t N>
+bool holdsLevel(const ObjectHash& hash, const FinalFields::Level& level, const HashKey (&keys)[N],
+                std::size_t extra) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!level.given[i]) continue;
+    ++count;
+    const auto member = hash.find(keys[i].view());
+    if (member == hash.end()) return false;
+    const ObjectRef& value = member->second;
+    if (!value || value.useCount() != 1) return false;
+    if (!value->borrows(level.values[i]) &&
+        !(value->kind() == ObjectKind::Scalar && value->text() == level.values[i]))
+      return false;
+  }
+  return hash.size() == count + extra;
+}
+
+// Reads the entries beside the made album: any difference in the members,
+// their texts, their kinds or their sharing means the album was changed or
+// is reachable from elsewhere, and must be kept.
+bool albumUnchanged(const Object& made, std::string_view text) noexcept {
+  if (made.kind() != ObjectKind::Hash) return false;
+  FinalFields fields;
+  try {
+    fields = finalFields(text);
+  } catch (...) {
+    return false;  // without memory to compare, the album is kept
+  }
+  const ObjectHash& members = made.hash();
+  if (!holdsLevel(members, fields.album, kAlbumKeys, 1)) return false;
+  const auto tracks = members.find(kTracksKey.view());
+  if (tracks == members.end()) return false;
+  const ObjectRef& list = tracks->second;
+  if (!list || list.useCount() != 1 || list->kind() != ObjectKind::Array) return false;
+  const ObjectArray& trackList = list->array();
+  if (trackList.size() != fields.tracks.size()) return false;
+  for (std::size_t i = 0; i < trackList.size(); ++i) {
+    const ObjectRef& track = trackList[i];
+    if (!track || track.useCount() != 1 || track->kind() != ObjectKind::Hash) return false;
+    if (!holdsLevel(track->hash(), fields.tracks[i], kTrackKeys, 0)) return false;
+  }
+  return true;
+}
+
+const DeferredSource kDeferredFieldsAlbum = {madeAlbum, albumUnchanged};
 
 }  // namespace
 

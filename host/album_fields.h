@@ -62,7 +62,9 @@ bool trackFieldNamed(const char* name, AlbumField& field);
 //
 // The deferred form is made when a template first looks into the album and
 // reads its texts inside `album`, which must then stay alive, unchanged, in
-// the same place while the album lives (as for records).
+// the same place while the album lives (as for records); a loop that leaves
+// it behind unchanged gives it back, so a long list holds only the albums in
+// use.
 Object albumFromFields(const std::string& album);
 Object deferredAlbumFromFields(const std::string& album);
 
