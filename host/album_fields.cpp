@@ -91,7 +91,7 @@ Object albumFromText(std::string_view text, bool borrow) {
       (*track)[kTrackKeys[0].view()] = fieldValue(value, borrow);
     } else if (tag > 0 && tag < kFirstTrackTag) {
       members[kAlbumKeys[tag - 1].view()] = fieldValue(value, borrow);
-    } else if (tag <= kLastTag && track) {
+    } else if (tag > kFirstTrackTag && tag <= kLastTag && track) {
       (*track)[kTrackKeys[tag - kFirstTrackTag].view()] = fieldValue(value, borrow);
     }
     // A track field before any track, or an unknown tag, is passed over.
@@ -131,7 +131,7 @@ FinalFields finalFields(std::string_view text) {
     } else if (tag > 0 && tag < kFirstTrackTag) {
       level = &fields.album;
       slot = tag - 1;
-    } else if (tag <= kLastTag && !fields.tracks.empty()) {
+    } else if (tag > kFirstTrackTag && tag <= kLastTag && !fields.tracks.empty()) {
       level = &fields.tracks.back();
       slot = tag - kFirstTrackTag;
     }
