@@ -115,6 +115,9 @@ const TrackTags* TagCache::find(const std::string& path, std::uint64_t size, std
 
 void TagCache::keep(const std::string& path, std::uint64_t size, std::int64_t modified,
                     const TrackTags& tags) {
+  // What was kept before is not needed twice: the old entry goes as the
+  // new one comes, so the cache is held about once.
+  before_.erase(path);
   if (tags.outcome == TagReadOutcome::Unreadable) return;
   now_[path] = Entry{size, modified, tags};
 }
