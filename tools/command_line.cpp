@@ -99,13 +99,10 @@ const char kUsage[] =
 namespace {
 
 const char kReplaceA7[] = "--replace-a7=";
-const char kScan[] = "--scan=";
 const char kCodePage[] = "--code-page=";
 const char kPaths[] = "--paths=";
 const char kList[] = "--list=";
 const char kSort[] = "--sort=";
-const char kExclude[] = "--exclude=";
-const char kCache[] = "--cache=";
 
 bool endsWithJson(const std::string& path) {
   if (path.size() < 5) return false;
@@ -119,6 +116,19 @@ bool optionValue(const std::string& argument, const char* prefix, std::size_t pr
                  std::string& value) {
   if (argument.compare(0, prefixSize - 1, prefix) != 0) return false;
   value = argument.substr(prefixSize - 1);
+  return true;
+}
+
+// "--name VALUE" or "--name=VALUE": whether `argument` is that option, with
+// its value in `value` (empty when the command line ends first).
+bool optionWithValue(const std::string& argument, const std::string& name, int argc, char** argv, int& i,
+                     std::string& value) {
+  if (argument == name) {
+    value = i + 1 < argc ? argv[++i] : "";
+    return true;
+  }
+  if (argument.compare(0, name.size() + 1, name + "=") != 0) return false;
+  value = argument.substr(name.size() + 1);
   return true;
 }
 
@@ -152,12 +162,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
       if (value.find('\xA7') != std::string::npos) {
         return fail("the text of --replace-a7 may not hold the byte 0xA7 itself");
       }
-    } else if (argument == "--scan" || optionValue(argument, kScan, sizeof kScan, value)) {
+    } else if (optionWithValue(argument, "--scan", argc, argv, i, value)) {
       if (options.scan) return fail("--scan may be given once");
-      if (argument == "--scan") {
-        if (i + 1 >= argc) return fail("--scan needs a FOLDER");
-        value = argv[++i];
-      }
       if (value.empty()) return fail("--scan needs a FOLDER");
       options.scan = true;
       options.scanFolder = value;
@@ -173,19 +179,11 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
       if (!albumOrderFromName(value, options.sort.order))
         return fail("unknown album order '" + value + "' (artist, year, album or added)");
       scanOnly = true;
-    } else if (argument == "--exclude" || optionValue(argument, kExclude, sizeof kExclude, value)) {
-      if (argument == "--exclude") {
-        if (i + 1 >= argc) return fail("--exclude needs a PATTERN");
-        value = argv[++i];
-      }
+    } else if (optionWithValue(argument, "--exclude", argc, argv, i, value)) {
       if (value.empty()) return fail("--exclude needs a PATTERN");
       options.scanOptions.walk.excluded.push_back(value);
       scanOnly = true;
-    } else if (argument == "--cache" || optionValue(argument, kCache, sizeof kCache, value)) {
-      if (argument == "--cache") {
-        if (i + 1 >= argc) return fail("--cache needs a FILE");
-        value = argv[++i];
-      }
+    } else if (optionWithValue(argument, "--cache", argc, argv, i, value)) {
       if (value.empty()) return fail("--cache needs a FILE");
       options.scanOptions.cachePath = value;
       scanOnly = true;
