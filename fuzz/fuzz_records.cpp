@@ -15,6 +15,7 @@
 #include "engine/values/object.h"
 #include "fuzz_support.h"
 #include "host/album_export.h"
+#include "host/album_fields.h"
 #include "host/album_records.h"
 #include "host/host_functions.h"
 
@@ -71,6 +72,23 @@ void checkScalar(const KIV::ObjectHash& hash, const char* key, const std::string
     fail("album field missing or not a text", key);
   }
   if (std::string_view(found->second->scalar()) != expected) fail("album field differs", key);
+}
+
+// Any bytes after the leading zero byte make a fields album: always the six
+// fields and a tracks array of hashes, whatever the entries hold.
+void checkFieldsAlbum(const std::string& entries) {
+  static const char* const kKeys[] = {"artist",       "album",     "genre", "year",
+                                      "playlistpath", "coverpath", "tracks"};
+  const KIV::Object album = KIV::albumFromFields(std::string(1, '\0') + entries);
+  const KIV::ObjectHash& hash = album.hash();
+  for (const char* key : kKeys) {
+    if (hash.find(key) == hash.end()) fail("fields album without a key", key);
+  }
+  for (const KIV::ObjectRef& track : hash.find("tracks")->second->array()) {
+    if (!track || track->kind() != KIV::ObjectKind::Hash ||
+        track->hash().find("title") == track->hash().end())
+      fail("fields album's track is not a hash with a title", entries);
+  }
 }
 
 void checkAlbum(const std::string& record) {
@@ -145,9 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   {
     KIV::ValueScope values;
-    for (const std::string& record : records) checkAlbum(record);
+    for (const std::string& record : records) {
+      checkAlbum(record);
+      checkFieldsAlbum(record);
+    }
   }
 
+  // The same texts once more as fields albums, rendered beside the records.
+  const std::size_t recordCount = records.size();
+  for (std::size_t i = 0; i < recordCount; ++i) records.push_back(std::string(1, '\0') + records[i]);
   KIV::albumList() = records;
   expectedAlbum = 0;
   albumCount = records.size();

@@ -9,6 +9,7 @@
 
 #include "engine/parser/macro_messages.h"
 #include "engine/parser/parser.h"
+#include "host/album_fields.h"
 #include "host/album_records.h"
 #include "host/host_functions.h"
 #include "host/output_file.h"
@@ -32,7 +33,9 @@ void prepareAlbums(Symbols& table) {
       progress(1, clampToInt32(i), clampToInt32(records.size() - 1));
       if (i >= records.size()) break;  // the callback cleared the list
     }
-    ObjectRef album = ObjectRef::make(deferredAlbumFromRecord(records[i]));
+    const std::string& entry = records[i];
+    ObjectRef album = ObjectRef::make(isFieldsAlbum(entry) ? deferredAlbumFromFields(entry)
+                                                           : deferredAlbumFromRecord(entry));
     if (!albums) {
       if (table.lookupForWrite("albums", albums)) return;
       albums->reset(ObjectKind::Array);
@@ -146,6 +149,19 @@ void clearAlbumList() noexcept {
     }
   }
   std::vector<std::string>().swap(records);
+}
+
+std::string* lastAlbumForChange() {
+  std::vector<std::string>& records = albumList();
+  if (records.empty()) return nullptr;
+  std::string& last = records.back();
+  if (exportDepth > 0) {
+    std::string copy = last;
+    retiredLists().emplace_back();
+    retiredLists().back().push_back(std::move(last));
+    last = std::move(copy);
+  }
+  return &last;
 }
 
 void exportAlbums(const char* templatePath, const char* outputPath) {

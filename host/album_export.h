@@ -18,6 +18,12 @@ std::vector<std::string>& albumList();
 // memory to keep them, the list stays as it was.
 void clearAlbumList() noexcept;
 
+// The last entry of the album list, to be extended; null when the list is
+// empty. While an export runs its albums read their texts inside the list's
+// entries, so the entry is then replaced by a copy and the original kept
+// until the export ends. Throws when memory runs out (nothing changed).
+std::string* lastAlbumForChange();
+
 // Renders the template over the album list into the output file, reporting
 // progress and messages through the callback slots. Never throws.
 void exportAlbums(const char* templatePath, const char* outputPath);

@@ -58,13 +58,6 @@ std::vector<std::string_view> splitFields(std::string_view text) {
   return fields;
 }
 
-// Whether the characters of `record` lie outside the string object, where a
-// move of the string leaves them (short texts live inside the object).
-bool textOutsideObject(const std::string& record) {
-  const auto* object = reinterpret_cast<const char*>(&record);
-  return record.data() < object || record.data() >= object + sizeof record;
-}
-
 // The host writes an intended empty field as exactly one space.
 ObjectRef fieldValue(std::string_view field, bool borrow) {
   if (field == " ") return ObjectRef::emplace(ObjectKind::Scalar);
@@ -167,6 +160,11 @@ bool albumUnchanged(const Object& made, std::string_view text) noexcept {
 const DeferredSource kDeferredAlbum = {madeAlbum, albumUnchanged};
 
 }  // namespace
+
+bool textOutsideObject(const std::string& record) {
+  const auto* object = reinterpret_cast<const char*>(&record);
+  return record.data() < object || record.data() >= object + sizeof record;
+}
 
 Object albumFromRecord(const std::string& record) {
   // The record ends at its first zero byte, as the zero-terminated text the

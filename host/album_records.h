@@ -35,4 +35,9 @@ Object albumFromRecord(const std::string& record);
 // to live inside the string object is made at once, its fields copied).
 Object deferredAlbumFromRecord(const std::string& record);
 
+// Whether the characters of `record` lie outside the string object, where a
+// move of the string leaves them (short texts live inside the object, and
+// values may not borrow them).
+bool textOutsideObject(const std::string& record);
+
 }  // namespace KIV

@@ -58,6 +58,41 @@ DORVIL_API void DORVIL_CALL processTemplate(const char* templatePath, const char
  * a page built from macros may send many. */
 DORVIL_API void DORVIL_CALL dorvilSetMacroMessages(int32_t on);
 
+/* Albums with their fields already separated.
+ *
+ * Beside records, a host may hand over an album field by field: a field is
+ * any zero-terminated bytes, taken whole (the byte 0xA7, an empty field and
+ * a single space stay what they are), and NULL is the empty field. Such an
+ * album is added to the same album list, in order with the records, and a
+ * template sees it as it sees a record's album ("artist", "album", "genre",
+ * "year", "playlistpath", "coverpath", "tracks" with "title" and
+ * "trackpath"), all six fields always present, and in addition the extra
+ * fields that were given:
+ *   album:  "folder"      the folder that holds the album
+ *   track:  "artist"      the track's own artist (a compilation's performer)
+ *           "tracknumber" its number on the disc
+ *           "discnumber"  the number of its disc
+ *           "duration"    its length in whole seconds
+ * A field set twice keeps the later value. The functions return DORVIL_OK,
+ * or one of the codes below and change nothing. */
+#define DORVIL_OK 0
+#define DORVIL_NO_ALBUM 1      /* the album list does not end with an album from dorvilAddAlbumFields */
+#define DORVIL_NO_TRACK 2      /* that album has no track yet */
+#define DORVIL_UNKNOWN_FIELD 3 /* the name is NULL or names no extra field */
+#define DORVIL_NO_MEMORY 4
+
+/* Appends an album with its six fields and no tracks to the album list. */
+DORVIL_API int32_t DORVIL_CALL dorvilAddAlbumFields(const char* artist, const char* album, const char* genre,
+                                                    const char* year, const char* playlistPath,
+                                                    const char* coverPath);
+/* Appends a track to the album added last. */
+DORVIL_API int32_t DORVIL_CALL dorvilAddTrack(const char* title, const char* trackPath);
+/* Sets an extra field of the album added last ("folder"). */
+DORVIL_API int32_t DORVIL_CALL dorvilSetAlbumField(const char* name, const char* value);
+/* Sets an extra field of that album's last track ("artist", "tracknumber",
+ * "discnumber", "duration"). */
+DORVIL_API int32_t DORVIL_CALL dorvilSetTrackField(const char* name, const char* value);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,7 @@
 /* A host written in C: loads the shared library at run time, finds its
- * exports by name, and checks a render end to end through them alone. The
+ * exports by name, and checks renders end to end through them alone: the
+ * five of the record interface, the switch for macro messages, then albums
+ * handed over field by field. The
  * path of the library is the first argument. Exits 0 when every check holds. */
 #define _POSIX_C_SOURCE 200809L
 
@@ -55,6 +57,10 @@ typedef void(DORVIL_CALL* SetProgressFn)(ProgressCallBackFunc);
 typedef void(DORVIL_CALL* SetCommentFn)(CommentCallBackFunc);
 typedef void(DORVIL_CALL* ProcessTemplateFn)(const char*, const char*);
 typedef void(DORVIL_CALL* SetMacroMessagesFn)(int32_t);
+typedef int32_t(DORVIL_CALL* AddAlbumFieldsFn)(const char*, const char*, const char*, const char*,
+                                               const char*, const char*);
+typedef int32_t(DORVIL_CALL* AddTrackFn)(const char*, const char*);
+typedef int32_t(DORVIL_CALL* SetFieldFn)(const char*, const char*);
 
 static AddAlbumFn add_album;
 static ClearAlbumsFn clear_albums;
@@ -62,6 +68,10 @@ static SetProgressFn set_progress;
 static SetCommentFn set_comment;
 static ProcessTemplateFn process_template;
 static SetMacroMessagesFn set_macro_messages;
+static AddAlbumFieldsFn add_album_fields;
+static AddTrackFn add_track;
+static SetFieldFn set_album_field;
+static SetFieldFn set_track_field;
 
 static int failures;
 
@@ -163,7 +173,12 @@ static int load_exports(void* library) {
   set_comment = (SetCommentFn)dlsym(library, "setCommentCallBackFunc");
   process_template = (ProcessTemplateFn)dlsym(library, "processTemplate");
   set_macro_messages = (SetMacroMessagesFn)dlsym(library, "dorvilSetMacroMessages");
-  return add_album && clear_albums && set_progress && set_comment && process_template && set_macro_messages;
+  add_album_fields = (AddAlbumFieldsFn)dlsym(library, "dorvilAddAlbumFields");
+  add_track = (AddTrackFn)dlsym(library, "dorvilAddTrack");
+  set_album_field = (SetFieldFn)dlsym(library, "dorvilSetAlbumField");
+  set_track_field = (SetFieldFn)dlsym(library, "dorvilSetTrackField");
+  return add_album && clear_albums && set_progress && set_comment && process_template && set_macro_messages &&
+         add_album_fields && add_track && set_album_field && set_track_field;
 }
 
 static const char kTemplate[] =
@@ -265,7 +280,96 @@ static void check_unwritable_output(const char* template_path) {
   process_template(template_path, "/dev/full");
   CHECK(message_count == 2);
   CHECK(message_is(0, kStrayElse));
-  CHECK(message_is(1, "KIV : Parsing [Error: cannot write output file '/dev/full': No space left on device]"));
+  CHECK(
+      message_is(1, "KIV : Parsing [Error: cannot write output file '/dev/full': No space left on device]"));
+  forget_calls();
+}
+
+/* Every key of an album and of its tracks, extra ones included; a missing
+ * key reads as the empty text. */
+static const char kFieldsTemplate[] =
+    "@foreach a (${albums}) {[${a.artist}|${a.album}|${a.genre}|${a.year}|${a.playlistpath}|${a.coverpath}|"
+    "${a.folder}]<@foreach t (${a.tracks}) {${t.title}=${t.trackpath}:${t.artist}/${t.tracknumber}/"
+    "${t.discnumber}/${t.duration};}>@keys(k, ${a})@foreach (${k}) {,${.}};\n}"
+    "@progress(1, 2)@foreach a (${albums}) {@size(${a.tracks})${a.artist} }\n";
+
+/* Fields pass whole: the byte 0xA7, a single space and an empty field stay
+ * what they are, in order with the records around them. */
+static void check_fields_albums(const char* template_path, const char* output_path) {
+  clear_albums();
+  set_progress(NULL);
+  set_comment(on_comment);
+  add_album("R\xA7 \xA7G");
+  CHECK(add_album_fields("Fran\xC3\xA7ois \xC2\xA7", " ", "", NULL, "pl.m3u", "c.jpg") == DORVIL_OK);
+  CHECK(set_album_field("folder", "C:\\Music\\F") == DORVIL_OK);
+  CHECK(set_track_field("artist", "X") == DORVIL_NO_TRACK);
+  CHECK(add_track("One", "1.mp3") == DORVIL_OK);
+  CHECK(set_track_field("artist", "Mira Holt feat. Dax Rell") == DORVIL_OK);
+  CHECK(set_track_field("tracknumber", "1") == DORVIL_OK);
+  CHECK(set_track_field("discnumber", "2") == DORVIL_OK);
+  CHECK(set_track_field("duration", "215") == DORVIL_OK);
+  CHECK(set_track_field("duration", "216") == DORVIL_OK);
+  CHECK(add_track(NULL, "2.mp3") == DORVIL_OK);
+  CHECK(set_track_field("title", "no") == DORVIL_UNKNOWN_FIELD);
+  CHECK(set_track_field(NULL, "no") == DORVIL_UNKNOWN_FIELD);
+  CHECK(set_album_field("tracks", "no") == DORVIL_UNKNOWN_FIELD);
+  CHECK(add_album_fields(NULL, NULL, NULL, NULL, NULL, NULL) == DORVIL_OK);
+  process_template(template_path, output_path);
+  CHECK(message_count == 0);
+  CHECK(file_is(output_path,
+                "[R||G||||]<>,album,artist,genre,tracks;\n"
+                "[Fran\xC3\xA7ois \xC2\xA7| |||pl.m3u|c.jpg|C:\\Music\\F]<One=1.mp3:Mira Holt feat. Dax "
+                "Rell/1/2/216;=2.mp3:///;>,album,artist,coverpath,folder,genre,playlistpath,tracks,year;\n"
+                "[||||||]<>,album,artist,coverpath,genre,playlistpath,tracks,year;\n"
+                "0R 2Fran\xC3\xA7ois \xC2\xA7 0 "));
+  forget_calls();
+
+  /* Only an album from dorvilAddAlbumFields takes tracks and fields. */
+  add_album("S\xA7T");
+  CHECK(add_track("x", "y") == DORVIL_NO_ALBUM);
+  CHECK(set_album_field("folder", "f") == DORVIL_NO_ALBUM);
+  CHECK(set_track_field("artist", "a") == DORVIL_NO_ALBUM);
+  clear_albums();
+  CHECK(add_track("x", "y") == DORVIL_NO_ALBUM);
+}
+
+/* A track added from a callback while a render runs: the albums that render
+ * has made keep reading the texts they were made from (no access to freed
+ * memory, which valgrind and the sanitizers would see); the next render
+ * sees the track. */
+static void DORVIL_CALL add_track_on_progress(int32_t kind, int32_t first, int32_t second) {
+  (void)first;
+  (void)second;
+  if (kind == 2) add_track("Late", "late.mp3");
+}
+
+static void check_album_grown_during_render(const char* template_path, const char* output_path) {
+  int i;
+  char title[32];
+  clear_albums();
+  CHECK(add_album_fields("An artist long enough to live outside the string", "Album", "", "", "", "") == 0);
+  for (i = 0; i < 3; ++i) {
+    snprintf(title, sizeof title, "Track %d of a long album", i);
+    CHECK(add_track(title, "t.mp3") == DORVIL_OK);
+  }
+  set_progress(add_track_on_progress);
+  set_comment(on_comment);
+  process_template(template_path, output_path);
+  set_progress(NULL);
+  CHECK(message_count == 0);
+  CHECK(file_is(
+      output_path,
+      "[An artist long enough to live outside the string|Album|||||]<Track 0 of a long album=t.mp3:///;"
+      "Track 1 of a long album=t.mp3:///;Track 2 of a long album=t.mp3:///;>,album,artist,coverpath,"
+      "genre,playlistpath,tracks,year;\n3An artist long enough to live outside the string "));
+  process_template(template_path, output_path);
+  CHECK(file_is(
+      output_path,
+      "[An artist long enough to live outside the string|Album|||||]<Track 0 of a long album=t.mp3:///;"
+      "Track 1 of a long album=t.mp3:///;Track 2 of a long album=t.mp3:///;Late=late.mp3:///;>,album,"
+      "artist,coverpath,genre,playlistpath,tracks,year;\n4An artist long enough to live outside the "
+      "string "));
+  clear_albums();
   forget_calls();
 }
 
@@ -345,6 +449,9 @@ int main(int argc, char** argv) {
   check_missing_template(directory, output_path);
   check_unwritable_output(template_path);
   check_macro_messages(template_path, output_path);
+  CHECK(write_file(template_path, kFieldsTemplate));
+  check_fields_albums(template_path, output_path);
+  check_album_grown_during_render(template_path, output_path);
 
   set_progress(NULL);
   set_comment(NULL);

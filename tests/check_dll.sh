@@ -1,5 +1,5 @@
 #!/bin/sh
-# Checks the Windows DLL: it exports exactly its six functions under their
+# Checks the Windows DLL: it exports exactly its functions under their
 # plain names (no leading underscore, no @N of stdcall), and imports from no
 # DLL but the system's own (the C and C++ runtimes are linked into it, so a
 # host can load it from any folder without MinGW's DLLs).
@@ -22,7 +22,11 @@ exported=$(printf '%s\n' "$headers" |
   LC_ALL=C sort)
 expected="addAlbum
 clearAlbums
+dorvilAddAlbumFields
+dorvilAddTrack
+dorvilSetAlbumField
 dorvilSetMacroMessages
+dorvilSetTrackField
 processTemplate
 setCommentCallBackFunc
 setProgressCallBackFunc"

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Checks that the shared library exports exactly its six functions, as
-# functions, and nothing else: no C++ symbol of the engine or of the standard
+# Checks that the shared library exports exactly its functions (the five
+# of the record interface, the switch for macro messages and those that take
+# fields separated), as functions, and nothing else: no C++ symbol of the engine or of the standard
 # library may leak into the host's symbol space.
 # usage: check_exports.sh NM LIBRARY
 set -eu
@@ -16,7 +17,11 @@ library=$2
 defined=$("$nm_tool" -D --defined-only "$library" | awk 'NF >= 3 && $2 != "A" { print $2, $3 }' | LC_ALL=C sort -k2)
 expected="T addAlbum
 T clearAlbums
+T dorvilAddAlbumFields
+T dorvilAddTrack
+T dorvilSetAlbumField
 T dorvilSetMacroMessages
+T dorvilSetTrackField
 T processTemplate
 T setCommentCallBackFunc
 T setProgressCallBackFunc"

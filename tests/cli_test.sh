@@ -60,8 +60,9 @@ printf '%s' "$fields_template" >fields.tpl
 run --help
 expect_status "--help" 0
 [[ "$out" == usage:* ]] || fail "--help: usage not on standard output"
-for mention in --raw --replace-a7= --macro-messages --version --scan --list --code-page= --paths= \
-  docs/template-language.md share/doc/dorvil/template-language.md "man dorvil"; do
+for mention in --raw --replace-a7= --macro-messages --version --scan --list --code-page= --paths= --sort= \
+  --ignore-the --json --exclude --include-hidden --allow-empty docs/template-language.md \
+  share/doc/dorvil/template-language.md "man dorvil"; do
   [[ "$out" == *"$mention"* ]] || fail "--help: $mention not mentioned"
 done
 expect_stderr "--help" ""

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/album_export.h"
+#include "host/album_fields.h"
 #include "host/host_functions.h"
 #include "support/harness.h"
 
@@ -167,14 +168,17 @@ TEST(AlbumExport, AlbumListChangedFromACallbackDuringTheExport) {
             longArtist + "/First album, long enough;");
   // Records added from the callback move the list (a short record's text
   // moves with it) and are exported too.
-  const std::string added = exportWithProgress(addManyShortRecords, {"a\xA7" "b", record({longArtist, "c"})});
+  const std::string added = exportWithProgress(addManyShortRecords, {"a\xA7"
+                                                                     "b",
+                                                                     record({longArtist, "c"})});
   EXPECT_EQ(added.substr(0, 4 + longArtist.size() + 3), "a/b;" + longArtist + "/c;");
   EXPECT_EQ(added.size(), 4 + longArtist.size() + 3 + 100 * 4);
 }
 
 TEST(AlbumExport, ChangingAnAlbumFieldLeavesTheRecordAlone) {
   const std::vector<std::string> records = {record({"Artist with a long name here", "Album"})};
-  auto first = exportAlbums("@foreach a (${albums}) {@set(a.artist, \"X\")}@foreach a (${albums}) {${a.artist}}", records);
+  auto first = exportAlbums(
+      "@foreach a (${albums}) {@set(a.artist, \"X\")}@foreach a (${albums}) {${a.artist}}", records);
   EXPECT_EQ(first.output, "X");
   EXPECT_TRUE(first.messages.empty());
   auto second = exportAlbums("${albums[0].artist}", records);
@@ -182,37 +186,62 @@ TEST(AlbumExport, ChangingAnAlbumFieldLeavesTheRecordAlone) {
   EXPECT_EQ(records[0], record({"Artist with a long name here", "Album"}));
 }
 
+// An album handed over field by field (the fields of a record), each track
+// with an artist of its own.
+std::string fieldsAlbumOf(const std::vector<std::string>& fields) {
+  const char* const albumFields[6] = {fields[0].c_str(), fields[1].c_str(), fields[2].c_str(),
+                                      fields[3].c_str(), fields[4].c_str(), fields[5].c_str()};
+  std::string album = KIV::fieldsAlbum(albumFields);
+  for (std::size_t i = 6; i + 1 < fields.size(); i += 2) {
+    album += KIV::fieldEntry(KIV::AlbumField::TrackTitle, fields[i].c_str()) +
+             KIV::fieldEntry(KIV::AlbumField::TrackPath, fields[i + 1].c_str()) +
+             KIV::fieldEntry(KIV::AlbumField::TrackArtist, "Guest Artist Name");
+  }
+  return album;
+}
+
 // Albums are made when a loop reaches them and given back when it has left
 // them behind unchanged. Whatever a template changed in an album, through a
 // loop variable, a kept copy or a macro parameter, must still be there when
-// the album is looked at again; changes to a copy's own list must not.
+// the album is looked at again; changes to a copy's own list must not. The
+// same holds for albums made from records and from fields.
 TEST(AlbumExport, AlbumsMadeOnDemandKeepEveryChange) {
   // Fields longer than a short string, so that albums read their records.
-  const std::vector<std::string> records = {
-      record({"First Artist Name", "First Album Title", "Rock", "1999", "C:\\m\\a.m3u", "C:\\m\\a.jpg",
-              "Opening Track", "C:\\m\\a1.mp3", "Second Track", "C:\\m\\a2.mp3"}),
-      record({"Second Artist Name", "Second Album", "Jazz", "2001", "C:\\m\\b.m3u", "C:\\m\\b.jpg",
-              "Only Track Here", "C:\\m\\b1.mp3"}),
-      record({"Third Artist Name", "Third Album", "Pop", "2003", " ", " ", "Alpha Song", "C:\\m\\c1.mp3",
-              "Beta Song", "C:\\m\\c2.mp3"}),
+  const std::vector<std::vector<std::string>> albums = {
+      {"First Artist Name", "First Album Title", "Rock", "1999", "C:\\m\\a.m3u", "C:\\m\\a.jpg",
+       "Opening Track", "C:\\m\\a1.mp3", "Second Track", "C:\\m\\a2.mp3"},
+      {"Second Artist Name", "Second Album", "Jazz", "2001", "C:\\m\\b.m3u", "C:\\m\\b.jpg",
+       "Only Track Here", "C:\\m\\b1.mp3"},
+      {"Third Artist Name", "Third Album", "Pop", "2003", " ", " ", "Alpha Song", "C:\\m\\c1.mp3",
+       "Beta Song", "C:\\m\\c2.mp3"},
   };
+  std::vector<std::string> records;
+  std::vector<std::string> fieldsAlbums;
+  for (const auto& album : albums) {
+    records.push_back(record(album));
+    fieldsAlbums.push_back(fieldsAlbumOf(album));
+  }
   struct Row {
     const char* text;
     const char* output;
   };
   const Row rows[] = {
       {"@foreach a (${albums}) {@set(a.artist, 'Z')}@foreach a (${albums}) {${a.artist};}", "Z;Z;Z;"},
-      {"@foreach a (${albums}) {@set(a.extra, 'x')@unset(a.genre)}@foreach a (${albums}) {[${a.extra}${a.genre}]}",
+      {"@foreach a (${albums}) {@set(a.extra, 'x')@unset(a.genre)}@foreach a (${albums}) "
+       "{[${a.extra}${a.genre}]}",
        "[][][]"},
       {"@foreach a (${albums}) {@foreach t (${a.tracks}) {@set(t.title, 'T')}}"
        "@foreach a (${albums}) {@foreach t (${a.tracks}) {${t.title}}}",
        "TTTTT"},
       {"@foreach a (${albums}) {@push(a.tracks, 'x')}@foreach a (${albums}) {@size(${a.tracks})}", "323"},
-      {"@foreach a (${albums}) {@set(a.tracks[0], 'gone')}@foreach a (${albums}) {${a.tracks[0]}${a.tracks[1].title};}",
+      {"@foreach a (${albums}) {@set(a.tracks[0], 'gone')}@foreach a (${albums}) "
+       "{${a.tracks[0]}${a.tracks[1].title};}",
        "goneSecond Track;gone;goneBeta Song;"},
-      {"@foreach a (${albums}) {@set(albums[0].year, 'Y')}${albums[0].year} @foreach a (${albums}) {${a.year};}",
+      {"@foreach a (${albums}) {@set(albums[0].year, 'Y')}${albums[0].year} @foreach a (${albums}) "
+       "{${a.year};}",
        "Y Y;2001;2003;"},
-      {"@set(keep, ${albums[1]})@foreach a (${albums}) {}@set(keep.artist, 'K')@foreach a (${albums}) {${a.artist};}",
+      {"@set(keep, ${albums[1]})@foreach a (${albums}) {}@set(keep.artist, 'K')@foreach a (${albums}) "
+       "{${a.artist};}",
        "First Artist Name;K;Third Artist Name;"},
       {"@foreach a (${albums}) {@set(t, ${a.tracks[0]})}@set(t.title, 'L')"
        "@foreach a (${albums}) {@foreach t (${a.tracks}) {${t.title},}}",
@@ -220,17 +249,33 @@ TEST(AlbumExport, AlbumsMadeOnDemandKeepEveryChange) {
       {"@macro(m, x) {@set(x.title, 'M')}@foreach a (${albums}) {@foreach t (${a.tracks}) {@m(${t})@last}}"
        "@foreach a (${albums}) {${a.tracks[0].title};}",
        "M;M;M;"},
-      {"@foreach a (${albums}) {@foreach b (${albums}) {@set(b.year, ${a.year})}}@foreach a (${albums}) {${a.year};}",
+      {"@foreach a (${albums}) {@foreach b (${albums}) {@set(b.year, ${a.year})}}@foreach a (${albums}) "
+       "{${a.year};}",
        "1999;1999;1999;"},
       {"@foreach a (${albums}) {@set(a.artist, ${a.artist})}@foreach a (${albums}) {${a.artist};}",
        "First Artist Name;Second Artist Name;Third Artist Name;"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    auto result = exportAlbums(row.text, records);
-    EXPECT_EQ(result.output, row.output);
-    EXPECT_TRUE(result.messages.empty());
+  for (const auto& list : {records, fieldsAlbums}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.text);
+      auto result = exportAlbums(row.text, list);
+      EXPECT_EQ(result.output, row.output);
+      EXPECT_TRUE(result.messages.empty());
+    }
   }
+  // A track's own artist changes in place like its title; left alone,
+  // albums from fields read as they were handed over, however often a loop
+  // gives them back.
+  EXPECT_EQ(exportAlbums("@foreach a (${albums}) {@foreach t (${a.tracks}) {@set(t.artist, 'G')}}"
+                         "@foreach a (${albums}) {@foreach t (${a.tracks}) {${t.artist}}}",
+                         fieldsAlbums)
+                .output,
+            "GGGGG");
+  EXPECT_EQ(exportAlbums(
+                "@foreach a (${albums}) {}@foreach a (${albums}) {@foreach t (${a.tracks}) {${t.artist}/}}",
+                fieldsAlbums)
+                .output,
+            "Guest Artist Name/Guest Artist Name/Guest Artist Name/Guest Artist Name/Guest Artist Name/");
 }
 
 // An output that cannot be opened, or whose writes fail, is reported once,

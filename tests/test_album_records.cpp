@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/album_fields.h"
 #include "host/album_records.h"
 
 namespace {
@@ -108,3 +109,63 @@ TEST(AlbumRecords, LargeRecordsSplitInLinearTime) {
 }
 
 }  // namespace
+
+// A literal's bytes, zero bytes included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// An album handed over field by field is kept as entries (a tag byte, the
+// text, a zero byte) after a leading zero byte. Whatever those bytes are, the
+// album has its six fields and a tracks array: empty entries, unknown tags,
+// track fields before any track and a last entry without its zero byte are
+// passed over or read as far as they go, and a field given again wins.
+TEST(FieldsAlbums, AnyEntriesMakeAnAlbum) {
+  const std::string six = bytes("\0\1Ann\0\2Sea\0\3\0\4\0\5\0\6\0");
+  struct Case {
+    std::string entries;
+    Album expected;
+  };
+  const std::vector<Case> cases = {
+      {six + bytes("\0\x0b\x09x\0\x08T\0\x09p\0\x0aWho\0\x0aWho else\0\x0d"
+                   "12"),
+       {{{"album", "Sea"},
+         {"artist", "Ann"},
+         {"coverpath", ""},
+         {"genre", ""},
+         {"playlistpath", ""},
+         {"year", ""}},
+        {{"T", "p"}}}},
+      {std::string("\0\x20z\0\x07"
+                   "F\0\x01"
+                   "Bo",
+                   10),
+       {{{"album", ""},
+         {"artist", "Bo"},
+         {"coverpath", ""},
+         {"folder", "F"},
+         {"genre", ""},
+         {"playlistpath", ""},
+         {"year", ""}},
+        {}}},
+  };
+  for (const Case& c : cases) {
+    const Object album = KIV::albumFromFields(c.entries);
+    Album flat;
+    for (const auto& entry : album.hash()) {
+      if (entry.first == "tracks") {
+        for (const KIV::ObjectRef& track : entry.second->array())
+          flat.tracks.emplace_back(track->hash().at("title")->scalar(),
+                                   track->hash().at("trackpath")->scalar());
+      } else {
+        flat.fields[entry.first] = entry.second->scalar();
+      }
+    }
+    EXPECT_EQ(flat, c.expected);
+  }
+  const Object album = KIV::albumFromFields(cases[0].entries);
+  const KIV::ObjectHash& track = album.hash().at("tracks")->array().at(0)->hash();
+  EXPECT_EQ(track.at("artist")->scalar(), "Who else");
+  EXPECT_EQ(track.at("duration")->scalar(), "12");
+}

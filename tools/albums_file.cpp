@@ -83,15 +83,6 @@ std::string tabLineFromFields(const std::vector<std::string>& fields) {
   return line;
 }
 
-std::string recordFromFields(const std::vector<std::string>& fields) {
-  std::string record;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) record += kRecordSeparator;
-    record += fields[i].empty() ? std::string(" ") : fields[i];
-  }
-  return record;
-}
-
 std::string albumFieldName(std::size_t field) {
   static const char* const kAlbumFields[] = {"artist", "album",         "genre",
                                              "year",   "playlist path", "cover path"};

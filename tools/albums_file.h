@@ -44,10 +44,9 @@ struct AlbumsParse {
 
 AlbumsParse recordsFromAlbumsText(const std::string& text, const AlbumsOptions& options);
 
-// An album's fields (which hold no TAB, line end or 0xA7) as a line of the
-// tab form, without its line end, and as the record the library takes.
+// An album's fields (which hold no TAB or line end) as a line of the tab
+// form, without its line end.
 std::string tabLineFromFields(const std::vector<std::string>& fields);
-std::string recordFromFields(const std::vector<std::string>& fields);
 
 // What the field at a 1-based position of a tab line holds, for messages:
 // "artist", ..., "cover path", then "title of track 1", "path of track 1"...

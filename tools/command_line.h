@@ -18,9 +18,16 @@ struct CommandLine {
   // --scan FOLDER: the albums come from the tags of the files under it.
   bool scan = false;
   std::string scanFolder;
-  // --list: the scanned albums are written to standard output.
+  // --list: the scanned albums are written to standard output, as JSON
+  // (the lossless form) or in the TAB form (--list=tab).
   bool list = false;
+  bool listTab = false;
   ScanOptions scanOptions;
+  SortOptions sort;
+  // --allow-empty: a scan that finds no album still writes its page.
+  bool allowEmpty = false;
+  // ALBUMS_FILE is JSON: named *.json, or --json.
+  bool jsonAlbums = false;
   // TEMPLATE OUTPUT [ALBUMS_FILE], or TEMPLATE OUTPUT with --scan, or
   // nothing with --scan --list.
   std::vector<std::string> paths;

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "a7_replacement.h"
+#include "album_entry.h"
 #include "albums_file.h"
+#include "albums_json.h"
 #include "command_line.h"
 #include "dorvil.h"
 #include "message_hints.h"
@@ -186,11 +189,28 @@ bool scanFolder(const dorvil_cli::CommandLine& options, dorvil_cli::Scanner& sca
   scanner.report().write(stderr, options.scanFolder, scanner.albums().albumCount(),
                          scanner.albums().trackCount(),
                          dorvil_cli::codePageName(options.scanOptions.codePage));
-  if (!scanner.refused()) return true;
+  if (!options.scanOptions.cachePath.empty()) {
+    // A cache that cannot be written costs the next scan time, not this page.
+    if (!scanner.saveCache(error)) reportFileError("write the cache", options.scanOptions.cachePath, error);
+    std::fprintf(stderr, "dorvil: tags of %zu files taken from the cache '%s'\n", scanner.filesFromCache(),
+                 options.scanOptions.cachePath.c_str());
+  }
+  if (scanner.albums().albumCount() > 0 || options.allowEmpty) return true;
+  // An unmounted drive or a mistyped folder must not empty a good page.
   std::fprintf(stderr,
-               "dorvil: nothing was written: the byte 0xA7 would split the fields named above (the library "
-               "separates fields at it); --replace-a7=TEXT replaces it\n");
+               "dorvil: no album found in '%s'; nothing was written (--allow-empty writes it anyway)\n",
+               options.scanFolder.c_str());
   return false;
+}
+
+// A TAB line of the album, its 0xA7 bytes replaced when --replace-a7 says
+// so (read back, a line with one is refused otherwise).
+std::string tabLine(const dorvil_cli::AlbumEntry& album, const dorvil_cli::AlbumsOptions& options) {
+  std::vector<std::string> fields = dorvil_cli::tabFields(album);
+  if (options.replaceA7) {
+    for (std::string& field : fields) field = dorvil_cli::replaceA7(field, options.a7Replacement, true);
+  }
+  return dorvil_cli::tabLineFromFields(fields) + '\n';
 }
 
 // --scan FOLDER --list: the albums as an albums file on standard output.
@@ -200,10 +220,14 @@ int listScannedAlbums(const dorvil_cli::CommandLine& options) {
   dorvil_cli::Scanner scanner(scanOptions);
   if (!scanFolder(options, scanner)) return kCannotRun;
   platform::useBinaryMode(stdout);
-  scanner.albums().takeAlbums([](const std::vector<std::string>& fields) {
-    const std::string line = dorvil_cli::tabLineFromFields(fields) + '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+  const auto write = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+  bool first = true;
+  if (!options.listTab) write(dorvil_cli::jsonAlbumsHead());
+  scanner.albums().takeAlbums(options.sort, [&](const dorvil_cli::AlbumEntry& album) {
+    write(options.listTab ? tabLine(album, options.albums) : dorvil_cli::jsonAlbum(album, first));
+    first = false;
   });
+  if (!options.listTab) write(dorvil_cli::jsonAlbumsTail());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "dorvil: cannot write output '-': %s\n", std::strerror(errno));
     return kCannotRun;
@@ -228,6 +252,35 @@ int renderPage(const dorvil_cli::CommandLine& options, const std::string& templa
   return messageLog.count() > 0 ? kRenderedWithMessages : kRendered;
 }
 
+int outOfMemory() {
+  std::fprintf(stderr, "dorvil: the library ran out of memory taking the albums; nothing was written\n");
+  clearAlbums();
+  return kCannotRun;
+}
+
+// A JSON albums file handed to the library; false (after saying why) when
+// it cannot be read.
+bool addJsonAlbums(const dorvil_cli::CommandLine& options, const std::string& path, const std::string& text) {
+  const dorvil_cli::JsonAlbums albums = dorvil_cli::albumsFromJson(text, options.scanOptions.codePage);
+  if (!albums.error.empty()) {
+    std::fprintf(stderr, "dorvil: albums file '%s': %s\n", path.c_str(), albums.error.c_str());
+    return false;
+  }
+  if (albums.fieldsReplaced > 0) {
+    std::fprintf(stderr,
+                 "dorvil: albums file '%s': %zu fields with characters %s cannot hold, written as '?'\n",
+                 path.c_str(), albums.fieldsReplaced, dorvil_cli::codePageName(options.scanOptions.codePage));
+  }
+  clearAlbums();
+  for (const dorvil_cli::AlbumEntry& album : albums.albums) {
+    if (!dorvil_cli::addAlbumToLibrary(album)) {
+      outOfMemory();
+      return false;
+    }
+  }
+  return true;
+}
+
 // --scan FOLDER TEMPLATE OUTPUT.
 int renderScannedAlbums(const dorvil_cli::CommandLine& options) {
   const std::string& templatePath = options.paths[0];
@@ -243,8 +296,11 @@ int renderScannedAlbums(const dorvil_cli::CommandLine& options) {
   dorvil_cli::OutputTarget output;
   if (!output.prepare(outputPath)) return kCannotRun;
   clearAlbums();
-  scanner.albums().takeAlbums(
-      [](const std::vector<std::string>& fields) { addAlbum(dorvil_cli::recordFromFields(fields).c_str()); });
+  bool added = true;
+  scanner.albums().takeAlbums(options.sort, [&added](const dorvil_cli::AlbumEntry& album) {
+    added = dorvil_cli::addAlbumToLibrary(album) && added;
+  });
+  if (!added) return outOfMemory();
   return renderPage(options, templateText, output);
 }
 
@@ -281,6 +337,12 @@ int main(int argc, char** argv) {
   if (!albumsPath.empty() && isSameFile(outputPath, albumsPath, true, "albums file")) return kCannotRun;
   std::string albumsText;
   if (!albumsPath.empty() && !readAlbumsText(albumsPath, albumsText)) return kCannotRun;
+  if (options.jsonAlbums && !albumsPath.empty()) {
+    dorvil_cli::OutputTarget output;
+    if (!addJsonAlbums(options, albumsPath, albumsText) || !output.prepare(outputPath)) return kCannotRun;
+    showProgress = platform::standardErrorIsTerminal();
+    return renderPage(options, templateText, output);
+  }
   const dorvil_cli::AlbumsParse albums = dorvil_cli::recordsFromAlbumsText(albumsText, options.albums);
   if (albums.problem == dorvil_cli::LineProblem::ZeroByte) {
     std::fprintf(stderr, "dorvil: albums file '%s', line %zu: a zero byte cannot be passed to the library\n",

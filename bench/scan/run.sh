@@ -38,9 +38,34 @@ measure() {  # NAME COMMAND...: wall seconds, files per second, peak memory
     "$(echo "$count / $wall" | bc -l)" "$(echo "$rss / 1024" | bc -l)"
 }
 
+# The floor beside it: the same tag reads with TagLib alone (taglib_loop,
+# built beside dorvil), on one thread and on every core, and Python with
+# mutagen when it is installed.
+loop=$(dirname "$program")/../bench/taglib_loop
+cores=$(nproc)
 echo "| run | tracks | wall s | user s | system s | files/s | peak MiB |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
 measure "scan, --list" "$program" --scan "$music" --list
 measure "scan, --list (again)" "$program" --scan "$music" --list
-(cd "$root/examples" && measure "scan and render album-list.html.kiv" "$program" --scan "$music" album-list.html.kiv \
-  "$work/page.html")
+(cd "$root/examples" && measure "scan and render album-list.utf8.html.kiv" "$program" --scan "$music" \
+  album-list.utf8.html.kiv "$work/page.html")
+if [ -x "$loop" ]; then
+  measure "bare TagLib loop, 1 thread" "$loop" "$music" 1
+  measure "bare TagLib loop, $cores threads" "$loop" "$music" "$cores"
+else
+  echo "(no $loop: build the target taglib_loop for the bare TagLib loop)" >&2
+fi
+# Debian's python3-mutagen belongs to the system's Python, which another
+# python3 earlier on the PATH may not see.
+python=
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c 'import mutagen' 2>/dev/null; then
+    python=$candidate
+    break
+  fi
+done
+if [ -n "$python" ]; then
+  measure "Python with mutagen" "$python" "$here/mutagen_loop.py" "$music"
+else
+  echo "(mutagen is not installed: Debian python3-mutagen)" >&2
+fi

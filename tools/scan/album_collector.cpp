@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <tuple>
+
+#include "unicode_text.h"
 
 namespace dorvil_cli {
 
 namespace {
+
+const char kVariousArtists[] = "Various Artists";
 
 std::string mostCommon(const std::map<std::string, unsigned>& tally) {
   const std::pair<const std::string, unsigned>* best = nullptr;
@@ -16,23 +21,84 @@ std::string mostCommon(const std::map<std::string, unsigned>& tally) {
   return best ? best->first : std::string();
 }
 
-void count(std::map<std::string, unsigned>& tally, const std::string& value) {
-  if (!value.empty()) ++tally[value];
+// Counts the value; the tally's own copy of it, or null for the empty text.
+const std::string* count(std::map<std::string, unsigned>& tally, const std::string& value) {
+  if (value.empty()) return nullptr;
+  const auto entry = tally.emplace(value, 0).first;
+  ++entry->second;
+  return &entry->first;
 }
 
-// -1, 0 or 1: ASCII letters compared without case, then the bytes.
-int compareNames(const std::string& a, const std::string& b) {
-  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  const std::size_t length = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < length; ++i) {
-    const int x = lower(static_cast<unsigned char>(a[i])), y = lower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+bool startsWithWord(const std::string& text, const char* word) {
+  std::size_t i = 0;
+  for (; word[i]; ++i) {
+    if (i >= text.size() || lowerAscii(text[i]) != word[i]) return false;
+  }
+  return true;
+}
+
+std::string numberText(unsigned number) {
+  return number == 0 || number == UINT_MAX ? std::string() : std::to_string(number);
+}
+
+// An album's place in the order, worked out once.
+struct SortKey {
+  bool noArtist, noYear;
+  std::string artist, year, title;
+  std::int64_t added;
+};
 
 }  // namespace
+
+bool albumOrderFromName(const std::string& name, AlbumOrder& order) {
+  static const std::pair<const char*, AlbumOrder> kNames[] = {{"artist", AlbumOrder::Artist},
+                                                              {"year", AlbumOrder::Year},
+                                                              {"album", AlbumOrder::Album},
+                                                              {"added", AlbumOrder::Added}};
+  for (const auto& entry : kNames) {
+    if (name == entry.first) {
+      order = entry.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+unsigned discFromFolderName(const std::string& name) {
+  std::size_t i = 0;
+  if (startsWithWord(name, "cd")) {
+    i = 2;
+  } else if (startsWithWord(name, "disc") || startsWithWord(name, "disk")) {
+    i = 4;
+  } else {
+    return 0;
+  }
+  while (i < name.size() && (name[i] == ' ' || name[i] == '_' || name[i] == '-' || name[i] == '.')) ++i;
+  unsigned disc = 0;
+  std::size_t digits = 0;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 3; ++i, ++digits)
+    disc = disc * 10 + static_cast<unsigned>(name[i] - '0');
+  // "CD1", "Disc 2 - Live", but not "CDs" or "Discography".
+  if (digits == 0 || (i < name.size() && name[i] >= '0' && name[i] <= '9')) return 0;
+  return disc;
+}
+
+AlbumFolder albumFolderAt(const std::string& path, char separator) {
+  AlbumFolder folder;
+  folder.path = path;
+  const std::size_t last = path.find_last_of(separator);
+  if (last != std::string::npos) folder.disc = discFromFolderName(path.substr(last + 1));
+  // A disc folder's album is its parent's.
+  folder.albumPath = folder.disc != 0 ? path.substr(0, last) : path;
+  const std::size_t parentLast = folder.albumPath.find_last_of(separator);
+  folder.albumName =
+      parentLast == std::string::npos ? folder.albumPath : folder.albumPath.substr(parentLast + 1);
+  return folder;
+}
 
 std::uint32_t AlbumCollector::addFolder(AlbumFolder folder) {
   folders_.push_back(std::move(folder));
@@ -40,25 +106,34 @@ std::uint32_t AlbumCollector::addFolder(AlbumFolder folder) {
 }
 
 void AlbumCollector::addTrack(ScannedTrack track) {
+  const AlbumFolder& folder = folders_[track.folder];
   const bool byFolder = track.album.empty();
-  // Folder albums and tagged albums never share a key.
-  const std::string key = byFolder ? std::string(1, '\1') + std::to_string(track.folder)
-                                   : std::string(1, '\2') + track.artist + '\0' + track.album;
-  const auto found = albumByKey_.emplace(key, albums_.size());
+  // Folder albums and tagged albums never share a key; a release identifier
+  // stands in for the folder.
+  std::string key;
+  if (byFolder) {
+    key = '\1' + folder.albumPath;
+  } else {
+    key = '\2' + track.albumArtist + '\0' + track.album + '\0' +
+          (track.releaseId.empty() ? '\1' + folder.albumPath : '\2' + track.releaseId);
+  }
+  const auto found = albumByKey_.emplace(std::move(key), albums_.size());
   if (found.second) {
     Album album;
     album.byFolder = byFolder;
-    album.artist = track.artist;
-    album.title = byFolder ? folders_[track.folder].name : track.album;
+    album.albumArtist = track.albumArtist;
+    album.title = byFolder ? folder.albumName : track.album;
     albums_.push_back(std::move(album));
   }
   Album& album = albums_[found.first->second];
-  if (byFolder) count(album.artists, track.artist);
+  album.compilation = album.compilation || track.compilation;
+  const std::string* artist = count(album.artists, track.artist);
   count(album.genres, track.genre);
   if (track.year != 0) count(album.years, std::to_string(track.year));
-  album.tracks.push_back(Track{std::move(track.title), std::move(track.fileName),
-                               track.disc == 0 ? 1 : track.disc, track.track == 0 ? UINT_MAX : track.track,
-                               track.folder});
+  const unsigned disc = track.disc != 0 ? track.disc : folder.disc;
+  album.tracks.push_back(Track{std::move(track.title), std::move(track.fileName), artist,
+                               disc == 0 ? 1 : disc, track.track == 0 ? UINT_MAX : track.track, track.seconds,
+                               disc != 0, track.folder});
   ++tracks_;
 }
 
@@ -68,48 +143,72 @@ std::string AlbumCollector::pathOf(std::uint32_t folder, const std::string& file
   return !path.empty() && path.back() == separator_ ? path + fileName : path + separator_ + fileName;
 }
 
-void AlbumCollector::takeAlbums(const AlbumSink& sink) {
-  struct Heading {
-    std::string artist, year;
-  };
-  std::vector<Heading> headings(albums_.size());
-  for (std::size_t i = 0; i < albums_.size(); ++i) {
-    Album& album = albums_[i];
-    headings[i].artist = album.byFolder ? mostCommon(album.artists) : album.artist;
-    headings[i].year = mostCommon(album.years);
+std::string AlbumCollector::artistOf(const Album& album) {
+  if (!album.albumArtist.empty()) return album.albumArtist;
+  return album.compilation ? std::string(kVariousArtists) : mostCommon(album.artists);
+}
+
+AlbumEntry AlbumCollector::entryOf(Album& album) const {
+  AlbumEntry entry;
+  entry.artist = artistOf(album);
+  entry.album = album.title;
+  entry.genre = mostCommon(album.genres);
+  entry.year = mostCommon(album.years);
+  if (!album.tracks.empty()) entry.folder = folders_[album.tracks.front().folder].albumPath;
+  for (Track& track : album.tracks) {
+    const AlbumFolder& folder = folders_[track.folder];
+    if (entry.playlist.empty() && !folder.playlist.empty())
+      entry.playlist = pathOf(track.folder, folder.playlist);
+    if (entry.cover.empty() && !folder.cover.empty()) entry.cover = pathOf(track.folder, folder.cover);
+    entry.tracks.push_back(TrackEntry{std::move(track.title), pathOf(track.folder, track.fileName),
+                                      track.artist ? *track.artist : std::string(), numberText(track.track),
+                                      track.discKnown ? numberText(track.disc) : std::string(),
+                                      numberText(track.seconds)});
+  }
+  return entry;
+}
+
+void AlbumCollector::takeAlbums(const SortOptions& options, const AlbumSink& sink) {
+  std::vector<SortKey> keys;
+  keys.reserve(albums_.size());
+  for (Album& album : albums_) {
     std::sort(album.tracks.begin(), album.tracks.end(), [](const Track& a, const Track& b) {
-      if (a.disc != b.disc) return a.disc < b.disc;
-      if (a.track != b.track) return a.track < b.track;
-      if (a.fileName != b.fileName) return a.fileName < b.fileName;
-      return a.folder < b.folder;
+      return std::tie(a.disc, a.track, a.fileName, a.folder) <
+             std::tie(b.disc, b.track, b.fileName, b.folder);
     });
+    std::string artist = toUtf8(artistOf(album), options.codePage);
+    const std::string year = mostCommon(album.years);
+    const bool noArtist = artist.empty();
+    if (options.ignoreThe && artist.size() > 4 && startsWithWord(artist, "the ")) artist.erase(0, 4);
+    const std::int64_t added = album.tracks.empty() ? 0 : folders_[album.tracks.front().folder].modified;
+    keys.push_back(SortKey{noArtist, year.empty(), nameSortKey(artist), year,
+                           nameSortKey(toUtf8(album.title, options.codePage)), added});
   }
   std::vector<std::size_t> order(albums_.size());
   std::iota(order.begin(), order.end(), 0);
-  // Albums that tie on all three (two folders of the same name) keep the
+  // Albums that tie on everything (two folders of the same name) keep the
   // order in which the walk met them.
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (const int c = compareNames(headings[a].artist, headings[b].artist)) return c < 0;
-    if (headings[a].year != headings[b].year) return headings[a].year < headings[b].year;
-    return compareNames(albums_[a].title, albums_[b].title) < 0;
+    const SortKey& x = keys[a];
+    const SortKey& y = keys[b];
+    switch (options.order) {
+      case AlbumOrder::Year:
+        return std::tie(x.noYear, x.year, x.noArtist, x.artist, x.title) <
+               std::tie(y.noYear, y.year, y.noArtist, y.artist, y.title);
+      case AlbumOrder::Album:
+        return std::tie(x.title, x.noArtist, x.artist, x.noYear, x.year) <
+               std::tie(y.title, y.noArtist, y.artist, y.noYear, y.year);
+      case AlbumOrder::Added:
+        return x.added > y.added;
+      case AlbumOrder::Artist:
+      default:
+        return std::tie(x.noArtist, x.artist, x.noYear, x.year, x.title) <
+               std::tie(y.noArtist, y.artist, y.noYear, y.year, y.title);
+    }
   });
-
-  std::vector<std::string> fields;
   for (const std::size_t index : order) {
-    Album& album = albums_[index];
-    fields.assign({headings[index].artist, album.title, mostCommon(album.genres), headings[index].year,
-                   std::string(), std::string()});
-    for (const Track& track : album.tracks) {
-      const AlbumFolder& folder = folders_[track.folder];
-      if (fields[4].empty() && !folder.playlist.empty()) fields[4] = pathOf(track.folder, folder.playlist);
-      if (fields[5].empty() && !folder.cover.empty()) fields[5] = pathOf(track.folder, folder.cover);
-    }
-    for (Track& track : album.tracks) {
-      fields.push_back(std::move(track.title));
-      fields.push_back(pathOf(track.folder, track.fileName));
-    }
-    sink(fields);
-    album = Album();
+    sink(entryOf(albums_[index]));
+    albums_[index] = Album();
   }
   albums_.clear();
   albumByKey_.clear();

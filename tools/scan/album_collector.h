@@ -1,19 +1,28 @@
-// Tracks gathered into albums, and the albums put in order, as the scanner
-// hands them to the library or writes them to an albums file.
+// Tracks gathered into albums the way people file them, and the albums put in
+// order, as the scanner hands them to the library or writes them to an
+// albums file.
 //
-// Tracks are grouped by album artist (or the artist when there is none) and
-// album title, across folders; a track without an album title belongs to
-// its folder's album, titled after the folder. An album's genre and year are
-// its tracks' most common ones (the first in byte order on a tie), and so is
-// a folder album's artist. Its playlist and cover are the first found in the
-// folders of its tracks, in track order. Tracks are ordered by disc (none
-// counts as disc 1), then track number (tracks without one come last), then
-// file name; albums by artist, year and title, letters compared without
-// regard to case first.
+// An album is the tracks that share an album title and a folder (a disc
+// folder such as "CD1" or "Disc 2" counts as its parent, and gives its tracks
+// their disc number when their tags have none), and the album artist when
+// the tracks name one. Tracks that carry a release identifier are grouped by
+// it instead of by folder, so the discs of one release meet wherever they
+// lie, and two editions of one title never merge. The album's artist is its
+// album artist; else "Various Artists" for a compilation; else the artist
+// most of its tracks share, so that one track with a guest does not split
+// the album. A track without an album title belongs to its folder's album,
+// titled after the folder. Genre and year are the tracks' most common ones
+// (the first in byte order on a tie). Playlist and cover are the first found
+// in the folders of its tracks, in track order.
 //
-// Only what the records need is kept: per track its title, its file name,
-// its numbers and an index into the table of folders, so memory follows the
-// size of the album list, not the number of files read.
+// Tracks are ordered by disc (none counts as 1), track number (none comes
+// last) and file name. Albums are ordered as people read names: accents and
+// case do not count, numbers by value, a leading "The " optionally passed
+// over, albums without an artist or a year after the others.
+//
+// Only what the albums need is kept: per track its texts, numbers and an
+// index into the table of folders, so memory follows the size of the album
+// list, not the number of files read.
 #pragma once
 
 #include <cstdint>
@@ -23,25 +32,55 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../album_entry.h"
+#include "code_page.h"
+
 namespace dorvil_cli {
 
 // Texts are in the page's code page already; paths in the style chosen.
 struct AlbumFolder {
   std::string path;
-  std::string name;      // its last part: the title of a folder album
-  std::string playlist;  // file names; empty when there is none
+  std::string albumPath;  // `path`, or its parent for a disc folder
+  std::string albumName;  // the last part of `albumPath`: a folder album's title
+  unsigned disc = 0;      // the number a disc folder's name gives; 0 for none
+  std::string playlist;   // file names; empty when there is none
   std::string cover;
+  std::int64_t modified = 0;  // when the folder last changed (seconds)
 };
 
 struct ScannedTrack {
   std::string title;
   std::string fileName;
-  std::string artist;  // album artist, else artist
-  std::string album;   // empty: the track belongs to its folder's album
+  std::string artist;       // the track's own artist
+  std::string albumArtist;  // empty when the tags give none
+  std::string album;        // empty: the track belongs to its folder's album
   std::string genre;
-  unsigned year = 0, disc = 0, track = 0;  // 0 when missing
+  std::string releaseId;  // a release identifier; empty when there is none
+  bool compilation = false;
+  unsigned year = 0, disc = 0, track = 0, seconds = 0;  // 0 when missing
   std::uint32_t folder = 0;
 };
+
+// How albums are put in order: by artist (then year and title), by year
+// (then artist and title), by title (then artist and year), or newest
+// folder first.
+enum class AlbumOrder { Artist, Year, Album, Added };
+// From a command-line name; false when it names none.
+bool albumOrderFromName(const std::string& name, AlbumOrder& order);
+
+struct SortOptions {
+  AlbumOrder order = AlbumOrder::Artist;
+  bool ignoreThe = false;  // "The Beatles" sorts as "Beatles"
+  CodePage codePage = CodePage::Utf8;
+};
+
+// The number a disc folder's name gives ("CD1", "cd 2", "Disc 3", "Disk_4",
+// "Disc 2 - Live"); 0 when the name is not a disc folder's.
+unsigned discFromFolderName(const std::string& name);
+
+// The folder at `path` (separated by `separator`) with its album folder,
+// album name and disc worked out; playlist, cover and time left empty.
+AlbumFolder albumFolderAt(const std::string& path, char separator);
 
 class AlbumCollector {
  public:
@@ -53,25 +92,31 @@ class AlbumCollector {
   std::size_t albumCount() const { return albums_.size(); }
   std::size_t trackCount() const { return tracks_; }
 
-  // The fields of each album in order (artist, album, genre, year, playlist
-  // path, cover path, then title and path of each track), one album at a
-  // time; the collector is empty afterwards.
-  using AlbumSink = std::function<void(const std::vector<std::string>& fields)>;
-  void takeAlbums(const AlbumSink& sink);
+  // Each album in order, one at a time; the collector is empty afterwards.
+  using AlbumSink = std::function<void(const AlbumEntry& album)>;
+  void takeAlbums(const SortOptions& options, const AlbumSink& sink);
 
  private:
   struct Track {
     std::string title, fileName;
-    unsigned disc, track;
+    // The track's artist, as kept in its album's tally (whose keys stay
+    // where they are): a pointer, not another copy of the name per track.
+    const std::string* artist;
+    unsigned disc, track, seconds;
+    bool discKnown;
     std::uint32_t folder;
   };
   struct Album {
     bool byFolder;
-    std::string artist, title;
+    std::string title;
+    std::string albumArtist;
+    bool compilation = false;
     std::map<std::string, unsigned> artists, genres, years;
     std::vector<Track> tracks;
   };
+  static std::string artistOf(const Album& album);
   std::string pathOf(std::uint32_t folder, const std::string& fileName) const;
+  AlbumEntry entryOf(Album& album) const;
 
   char separator_;
   std::vector<AlbumFolder> folders_;

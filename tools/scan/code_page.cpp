@@ -105,4 +105,40 @@ ConvertedText fromUtf8(const std::string& utf8, CodePage codePage) {
   return converted;
 }
 
+bool isUtf8(const std::string& text) {
+  std::uint32_t character = 0;
+  std::size_t length = 1;
+  for (std::size_t i = 0; i < text.size(); i += length) {
+    if (!decodeUtf8(text, i, character, length)) return false;
+  }
+  return true;
+}
+
+std::string utf8FromWindows1252(const std::string& text) {
+  std::string utf8;
+  utf8.reserve(text.size() + text.size() / 2);
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    std::uint32_t character = byte;
+    // The five bytes Windows-1252 leaves undefined stay the C1 controls.
+    if (byte >= 0x80 && byte < 0xA0 && kWindows1252High[byte - 0x80] != 0)
+      character = kWindows1252High[byte - 0x80];
+    if (character < 0x80) {
+      utf8 += static_cast<char>(character);
+    } else if (character < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (character >> 6));
+      utf8 += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (character >> 12));
+      utf8 += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (character & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+std::string toUtf8(const std::string& text, CodePage codePage) {
+  return codePage == CodePage::Utf8 ? text : utf8FromWindows1252(text);
+}
+
 }  // namespace dorvil_cli

@@ -29,4 +29,14 @@ struct ConvertedText {
 
 ConvertedText fromUtf8(const std::string& utf8, CodePage codePage);
 
+// Whether the bytes are UTF-8 throughout.
+bool isUtf8(const std::string& text);
+
+// Bytes that are not UTF-8 (a file name written in Latin-1 or Windows-1252)
+// read as Windows-1252, each byte one character, in UTF-8.
+std::string utf8FromWindows1252(const std::string& text);
+
+// UTF-8 text or Windows-1252 bytes, as the code page says, in UTF-8.
+std::string toUtf8(const std::string& text, CodePage codePage);
+
 }  // namespace dorvil_cli

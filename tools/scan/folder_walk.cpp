@@ -41,13 +41,44 @@ int coverRank(const std::string& fileName) {
   return -1;
 }
 
-bool isPlaylist(const std::string& fileName) {
+bool hasExtension(const std::string& fileName, const char* extension) {
   const std::string name = lowerAscii(fileName);
-  const auto endsWith = [&name](const char* end) {
-    const std::size_t length = std::strlen(end);
-    return name.size() > length && name.compare(name.size() - length, length, end) == 0;
-  };
-  return endsWith(".m3u") || endsWith(".m3u8");
+  const std::size_t length = std::strlen(extension);
+  return name.size() > length && name.compare(name.size() - length, length, extension) == 0;
+}
+
+bool isPlaylist(const std::string& fileName) {
+  return hasExtension(fileName, ".m3u") || hasExtension(fileName, ".m3u8");
+}
+
+bool matchesPattern(const std::string& name, const std::string& pattern) {
+  // Greedy with one point to come back to: the last "*" seen takes one more
+  // byte each time the rest fails to match.
+  std::size_t n = 0, p = 0, starAt = std::string::npos, starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++n, ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      starName = n;
+    } else if (starAt != std::string::npos) {
+      p = starAt + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool FolderWalk::skipped(const std::string& name, bool isFolder) const {
+  for (const std::string& pattern : options_.excluded) {
+    if (matchesPattern(name, pattern)) return true;
+  }
+  if (options_.includeHidden) return false;
+  if (name[0] == '.') return true;
+  return isFolder && (name[0] == '@' || name == "$RECYCLE.BIN" || name == "System Volume Information");
 }
 
 bool FolderWalk::walk(const std::string& top, int& error) {
@@ -101,6 +132,10 @@ bool FolderWalk::enter(const std::string& folder, int& error) {
   int bestCover = -1;
   for (const Entry& entry : listed) {
     const std::string& name = entry.name;
+    if (skipped(name, fs::is_directory(entry.target))) {
+      report_.add(ScanProblem::Skipped, joinPath(folder, name));
+      continue;
+    }
     if (fs::is_directory(entry.target)) {
       folders.push_back(name);
     } else if (hasAudioExtension(name)) {
@@ -113,6 +148,12 @@ bool FolderWalk::enter(const std::string& folder, int& error) {
       } else {
         contents.audioFiles.push_back(name);
       }
+    } else if (entry.error != 0) {
+      // A link to a drive that is not mounted, a link loop, a name too long
+      // to open: it may well have been a folder of music.
+      report_.add(ScanProblem::NameUnreadable, describe(joinPath(folder, name), entry.error));
+    } else if (hasExtension(name, ".cue")) {
+      contents.cueSheets.push_back(name);
     } else if (isPlaylist(name)) {
       if (contents.playlist.empty()) contents.playlist = name;
     } else if (const int rank = coverRank(name); rank >= 0 && (bestCover < 0 || rank < bestCover)) {

@@ -12,9 +12,11 @@ const char* const kHeadings[kScanProblemKinds] = {
     "files without tags, titled after the file and grouped by folder",
     "folders skipped, cannot be read",
     "folders not entered again, reached before through a link",
-    "fields with characters %s cannot hold, written as '?'",
-    "fields with the byte 0xA7, replaced by the text of --replace-a7",
-    "fields with the byte 0xA7, which would split them"};
+    "names not read, they lead nowhere or cannot be opened",
+    "names skipped: hidden, system folders or --exclude (--include-hidden walks hidden ones)",
+    "video files without audio tags, not taken as music",
+    "fields with characters %s cannot hold, written as '?' (--code-page=utf-8 keeps them)",
+    "names that are not UTF-8, read as windows-1252"};
 
 }  // namespace
 
@@ -26,9 +28,15 @@ void ScanReport::add(ScanProblem kind, const std::string& what) {
 
 void ScanReport::write(std::FILE* stream, const std::string& folder, std::size_t albums, std::size_t tracks,
                        const char* codePage) const {
-  std::fprintf(stream, "dorvil: scanned '%s': %zu album%s, %zu track%s, %zu file%s skipped\n", folder.c_str(),
+  std::fprintf(stream, "dorvil: scanned '%s': %zu album%s, %zu track%s, %zu file%s skipped", folder.c_str(),
                albums, albums == 1 ? "" : "s", tracks, tracks == 1 ? "" : "s", filesSkipped(),
                filesSkipped() == 1 ? "" : "s");
+  // A folder that was not read may have held any number of files.
+  const std::size_t notRead = count(ScanProblem::FolderUnreadable) + count(ScanProblem::NameUnreadable);
+  if (notRead > 0)
+    std::fprintf(stream, ", %zu folder%s or name%s not read", notRead, notRead == 1 ? "" : "s",
+                 notRead == 1 ? "" : "s");
+  std::fputc('\n', stream);
   for (std::size_t i = 0; i < kScanProblemKinds; ++i) {
     const Kind& kind = kinds_[i];
     if (kind.count == 0) continue;

@@ -16,11 +16,13 @@ enum class ScanProblem {
   NoTags,             // kept, named after its folder and file
   FolderUnreadable,   // a folder that could not be listed
   FolderVisited,      // a folder reached again through a link: not entered
+  NameUnreadable,     // a name that leads nowhere or cannot be opened
+  Skipped,            // hidden, system or excluded: not walked
+  VideoWithoutTags,   // a video container without audio tags: not music
   CharacterReplaced,  // a field with characters the code page cannot hold
-  A7Replaced,         // a field with the byte 0xA7, replaced as asked
-  A7InField           // a field with the byte 0xA7: no page is written
+  NameNotUtf8         // a file or folder name in another code page
 };
-constexpr std::size_t kScanProblemKinds = 8;
+constexpr std::size_t kScanProblemKinds = 10;
 
 class ScanReport {
  public:
@@ -30,7 +32,10 @@ class ScanReport {
   // `what` names the case: a path, with the field or the reason after it.
   void add(ScanProblem kind, const std::string& what);
   std::size_t count(ScanProblem kind) const { return kinds_[static_cast<std::size_t>(kind)].count; }
-  std::size_t filesSkipped() const { return count(ScanProblem::Unreadable) + count(ScanProblem::NoAudio); }
+  std::size_t filesSkipped() const {
+    return count(ScanProblem::Unreadable) + count(ScanProblem::NoAudio) +
+           count(ScanProblem::VideoWithoutTags);
+  }
 
   // The summary: a first line with the totals, then one heading per kind
   // that occurred and its named cases, indented.

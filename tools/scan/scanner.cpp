@@ -1,10 +1,19 @@
 #include "scanner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+#include <vector>
 
-#include "a7_replacement.h"
+#include "cue_sheet.h"
 #include "folder_walk.h"
 #include "tag_reader.h"
+#include "unicode_text.h"
 
 namespace dorvil_cli {
 
@@ -24,6 +33,57 @@ std::string withoutExtension(const std::string& fileName) {
   return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 }
 
+// Containers that hold video more often than music: without audio tags
+// such a file is a film, not a track.
+bool hasVideoExtension(const std::string& fileName) {
+  static const char* const kVideo[] = {".mp4", ".m4v", ".mov", ".3gp", ".3g2", ".wmv"};
+  for (const char* extension : kVideo) {
+    const std::size_t length = std::strlen(extension);
+    if (fileName.size() <= length) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < length && same; ++i) {
+      const char c = fileName[fileName.size() - length + i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == extension[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+};
+
+// What tells a file changed since its tags were kept.
+FileStamp stampOf(const std::string& path) {
+  FileStamp stamp;
+  std::error_code failure;
+  stamp.size = std::filesystem::file_size(path, failure);
+  if (failure) return FileStamp();
+  const auto modified = std::filesystem::last_write_time(path, failure);
+  if (failure) return FileStamp();
+  stamp.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  return stamp;
+}
+
+// Files read at a time, by all threads together: enough to keep them busy,
+// few enough that their tags take little memory.
+constexpr std::size_t kBatchSize = 512;
+
+// Calls `read(i)` for each i below `count`, spread over the processors.
+void readInParallel(std::size_t count, const std::function<void(std::size_t)>& read) {
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) read(i);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads && t < count; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // The progress line is looked at every so many files (and redrawn when
 // its pace allows): often enough to see it move, rarely enough to cost
 // nothing beside reading tags.
@@ -31,13 +91,30 @@ constexpr std::size_t kProgressStep = 100;
 
 }  // namespace
 
-// A folder's paths in the page's code page, made when its first track is
-// kept (folders without tracks take no room among the albums).
+// A folder with audio files, as walked; its paths in the page's code page
+// are made when its first track is kept (folders without tracks take no room
+// among the albums).
 struct Scanner::Folder {
   std::string path;  // as walked, for messages
-  const FolderContents* contents;
+  // The names of its audio files, each ended by a zero byte, in one string:
+  // a large collection is listed whole before its tags are read, and one
+  // string per folder costs a fraction of one per file.
+  std::string audioNames;
+  std::vector<std::uint32_t> nameStarts;
+  std::string playlist, cover;
+  std::vector<std::string> cueSheets;
+  std::string audioName(std::size_t i) const { return std::string(audioNames.c_str() + nameStarts[i]); }
+  // Tidies away what the reading no longer needs once every file was taken.
+  void forget() {
+    std::string().swap(audioNames);
+    std::vector<std::uint32_t>().swap(nameStarts);
+    std::vector<CueSheet>().swap(sheets);
+  }
   bool added = false;
   std::uint32_t index = 0;
+  // The folder's cue sheets, read when its first track is taken.
+  bool sheetsRead = false;
+  std::vector<CueSheet> sheets;
 };
 
 Scanner::Scanner(ScanOptions options)
@@ -54,42 +131,101 @@ std::string Scanner::styled(const std::string& path) const {
 }
 
 std::string Scanner::fieldText(const std::string& utf8, const std::string& where, const char* field) {
-  ConvertedText converted = fromUtf8(utf8, options_.codePage);
-  const std::string name = where + " (" + field + ")";
-  if (converted.replaced > 0) report_.add(ScanProblem::CharacterReplaced, name);
-  if (converted.text.find('\xA7') == std::string::npos) return std::move(converted.text);
-  if (!options_.replaceA7) {
-    report_.add(ScanProblem::A7InField, name);
-    return std::move(converted.text);
-  }
-  report_.add(ScanProblem::A7Replaced, name);
-  return replaceA7(converted.text, options_.a7Replacement, options_.codePage == CodePage::Utf8);
+  ConvertedText converted = fromUtf8(composedUtf8(utf8), options_.codePage);
+  if (converted.replaced > 0) report_.add(ScanProblem::CharacterReplaced, where + " (" + field + ")");
+  return std::move(converted.text);
+}
+
+std::string Scanner::nameText(const std::string& name, const std::string& where) {
+  // Names are not composed: a path must keep the bytes the file system has.
+  // A name that is not UTF-8 is most likely Latin-1 or Windows-1252: a
+  // Windows-1252 page keeps its bytes, a UTF-8 page gets the characters they
+  // stand for.
+  const bool utf8 = isUtf8(name);
+  if (!utf8) report_.add(ScanProblem::NameNotUtf8, where);
+  ConvertedText converted = fromUtf8(utf8 ? name : utf8FromWindows1252(name), options_.codePage);
+  if (converted.replaced > 0) report_.add(ScanProblem::CharacterReplaced, where + " (path)");
+  return std::move(converted.text);
 }
 
 void Scanner::showProgress(bool last) {
   if (!options_.progress || (!last && (filesRead_ % kProgressStep != 0 || !progressPace_.due()))) return;
   progressPace_.drawn();
-  std::fprintf(options_.progress, "\rscanning: %zu files%s", filesRead_, last ? "\n" : "");
+  std::fprintf(options_.progress, "\rscanning: %zu/%zu files%s", filesRead_, filesFound_, last ? "\n" : "");
   std::fflush(options_.progress);
 }
 
 bool Scanner::scan(const std::string& folder, int& error) {
-  FolderWalk walk(report_, [this](const std::string& path, const FolderContents& contents) {
-    visitFolder(path, contents);
+  // The walk first, so that the number of files is known before reading.
+  std::vector<Folder> folders;
+  FolderWalk walk(report_, options_.walk, [&](const std::string& path, const FolderContents& contents) {
+    if (contents.audioFiles.empty()) return;
+    folders.emplace_back();
+    Folder& added = folders.back();
+    added.path = path;
+    for (const std::string& name : contents.audioFiles) {
+      added.nameStarts.push_back(static_cast<std::uint32_t>(added.audioNames.size()));
+      added.audioNames.append(name).push_back('\0');
+    }
+    added.playlist = contents.playlist;
+    added.cover = contents.cover;
+    added.cueSheets = contents.cueSheets;
+    filesFound_ += contents.audioFiles.size();
   });
-  const bool walked = walk.walk(folder, error);
-  if (walked) showProgress(true);
-  return walked;
+  if (!walk.walk(folder, error)) return false;
+
+  // Tags are read on every core, a batch of files at a time, and taken in
+  // the order of the walk, so the albums do not depend on the threads.
+  std::vector<std::pair<std::size_t, std::size_t>> batch;  // folder, file
+  std::vector<TrackTags> tags;
+  std::vector<FileStamp> stamps;
+  std::vector<std::size_t> toRead;
+  const bool cached = !options_.cachePath.empty();
+  if (cached) cache_.load(options_.cachePath);
+  const auto pathOf = [&](std::size_t i) {
+    const Folder& owner = folders[batch[i].first];
+    return joinPath(owner.path, owner.audioName(batch[i].second));
+  };
+  const auto takeBatch = [&] {
+    tags.assign(batch.size(), TrackTags());
+    stamps.assign(batch.size(), FileStamp());
+    toRead.clear();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const TrackTags* known = nullptr;
+      if (cached) {
+        stamps[i] = stampOf(pathOf(i));
+        known = cache_.find(pathOf(i), stamps[i].size, stamps[i].modified);
+      }
+      if (known) {
+        tags[i] = *known;
+      } else {
+        toRead.push_back(i);
+      }
+    }
+    readInParallel(toRead.size(), [&](std::size_t k) { tags[toRead[k]] = readTrackTags(pathOf(toRead[k])); });
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Folder& owner = folders[batch[i].first];
+      const std::string fileName = owner.audioName(batch[i].second);
+      const std::string path = joinPath(owner.path, fileName);
+      if (cached) cache_.keep(path, stamps[i].size, stamps[i].modified, tags[i]);
+      takeTrack(path, fileName, tags[i], owner);
+      if (batch[i].second + 1 == owner.nameStarts.size()) owner.forget();
+    }
+    batch.clear();
+  };
+  for (std::size_t f = 0; f < folders.size(); ++f) {
+    for (std::size_t i = 0; i < folders[f].nameStarts.size(); ++i) {
+      batch.emplace_back(f, i);
+      if (batch.size() == kBatchSize) takeBatch();
+    }
+  }
+  takeBatch();
+  showProgress(true);
+  return true;
 }
 
-void Scanner::visitFolder(const std::string& path, const FolderContents& contents) {
-  Folder folder{path, &contents};
-  for (const std::string& fileName : contents.audioFiles)
-    readTrack(joinPath(path, fileName), fileName, folder);
-}
-
-void Scanner::readTrack(const std::string& path, const std::string& fileName, Folder& folder) {
-  const TrackTags tags = readTrackTags(path);
+void Scanner::takeTrack(const std::string& path, const std::string& fileName, const TrackTags& tags,
+                        Folder& folder) {
   ++filesRead_;
   showProgress(false);
   if (tags.outcome == TagReadOutcome::Unreadable) {
@@ -101,33 +237,90 @@ void Scanner::readTrack(const std::string& path, const std::string& fileName, Fo
     report_.add(ScanProblem::NoAudio, path);
     return;
   }
-  if (!tags.hasTags) report_.add(ScanProblem::NoTags, path);
+  if (!tags.hasTags && hasVideoExtension(fileName)) {
+    report_.add(ScanProblem::VideoWithoutTags, path);
+    return;
+  }
   if (!folder.added) {
-    AlbumFolder added;
-    const FolderContents& contents = *folder.contents;
-    added.path = fieldText(styled(folder.path), folder.path, "path");
-    const std::size_t last = added.path.find_last_of(separatorFor(options_.pathStyle));
-    added.name = last == std::string::npos ? added.path : added.path.substr(last + 1);
-    if (!contents.playlist.empty()) {
-      added.playlist = fieldText(contents.playlist, joinPath(folder.path, contents.playlist), "path");
-    }
-    if (!contents.cover.empty())
-      added.cover = fieldText(contents.cover, joinPath(folder.path, contents.cover), "path");
-    folder.index = albums_.addFolder(std::move(added));
+    folder.index = addFolder(folder);
     folder.added = true;
   }
+  if (takeCueTracks(path, fileName, tags, folder)) return;
+  if (!tags.hasTags) report_.add(ScanProblem::NoTags, path);
   ScannedTrack track;
-  track.fileName = fieldText(fileName, path, "path");
+  track.fileName = nameText(fileName, path);
   track.title = tags.title.empty() ? withoutExtension(track.fileName) : fieldText(tags.title, path, "title");
-  track.artist = tags.albumArtist.empty() ? fieldText(tags.artist, path, "artist")
-                                          : fieldText(tags.albumArtist, path, "album artist");
+  track.artist = fieldText(tags.artist, path, "artist");
+  track.albumArtist = fieldText(tags.albumArtist, path, "album artist");
   track.album = fieldText(tags.album, path, "album");
   track.genre = fieldText(tags.genre, path, "genre");
+  track.releaseId = tags.releaseId;
+  track.compilation = tags.compilation;
   track.year = tags.year;
   track.disc = tags.disc;
   track.track = tags.track;
+  track.seconds = tags.seconds;
   track.folder = folder.index;
   albums_.addTrack(std::move(track));
+}
+
+bool Scanner::takeCueTracks(const std::string& path, const std::string& fileName, const TrackTags& tags,
+                            Folder& folder) {
+  if (!folder.sheetsRead) {
+    folder.sheetsRead = true;
+    for (const std::string& name : folder.cueSheets) {
+      std::ifstream in(joinPath(folder.path, name), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // Sheets written before UTF-8 are most often in Windows-1252.
+      folder.sheets.push_back(parseCueSheet(isUtf8(text) ? text : utf8FromWindows1252(text)));
+    }
+  }
+  for (const CueSheet& sheet : folder.sheets) {
+    const CueFile* file = cueFileFor(sheet, fileName);
+    // A sheet of one track says nothing the tags do not.
+    if (!file || file->tracks.size() < 2) continue;
+    const std::vector<unsigned> seconds = cueTrackSeconds(*file, tags.seconds);
+    const std::string where = path + " (cue sheet)";
+    const std::string styledName = nameText(fileName, path);
+    for (std::size_t i = 0; i < file->tracks.size(); ++i) {
+      const CueTrack& cue = file->tracks[i];
+      ScannedTrack track;
+      track.fileName = styledName;
+      track.title = fieldText(cue.title.empty() ? tags.title : cue.title, where, "title");
+      if (track.title.empty()) track.title = withoutExtension(styledName) + " " + std::to_string(cue.number);
+      track.artist = fieldText(!cue.performer.empty()     ? cue.performer
+                               : !sheet.performer.empty() ? sheet.performer
+                                                          : tags.artist,
+                               where, "artist");
+      track.albumArtist =
+          fieldText(tags.albumArtist.empty() ? sheet.performer : tags.albumArtist, where, "album artist");
+      track.album = fieldText(sheet.title.empty() ? tags.album : sheet.title, where, "album");
+      track.genre = fieldText(sheet.genre.empty() ? tags.genre : sheet.genre, where, "genre");
+      track.releaseId = tags.releaseId;
+      track.compilation = tags.compilation;
+      track.year = sheet.year != 0 ? sheet.year : tags.year;
+      track.disc = tags.disc;
+      track.track = cue.number;
+      track.seconds = seconds[i];
+      track.folder = folder.index;
+      albums_.addTrack(std::move(track));
+    }
+    return true;
+  }
+  return false;
+}
+
+std::uint32_t Scanner::addFolder(const Folder& folder) {
+  AlbumFolder added =
+      albumFolderAt(nameText(styled(folder.path), folder.path), separatorFor(options_.pathStyle));
+  if (!folder.playlist.empty())
+    added.playlist = nameText(folder.playlist, joinPath(folder.path, folder.playlist));
+  if (!folder.cover.empty()) added.cover = nameText(folder.cover, joinPath(folder.path, folder.cover));
+  std::error_code failure;
+  const auto modified = std::filesystem::last_write_time(folder.path, failure);
+  if (!failure)
+    added.modified = std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch()).count();
+  return albums_.addFolder(std::move(added));
 }
 
 }  // namespace dorvil_cli

@@ -3,10 +3,9 @@
 //
 // Every text that reaches a field (tags and paths alike) is converted once,
 // where the file it came from is known, so that a character the code page
-// cannot hold and a byte 0xA7 are reported with the file and the field.
-// The library cuts fields at 0xA7, so such a byte is either replaced by the
-// text given for it or, by default, makes the scan fail once it has
-// gone through every file, so that all such fields are reported at once.
+// cannot hold is reported with the file and the field. Texts are composed
+// first (NFC), so that one name always has the same bytes. No field is
+// refused: the albums reach the library with their fields separated.
 #pragma once
 
 #include <cstdio>
@@ -15,11 +14,12 @@
 #include "album_collector.h"
 #include "code_page.h"
 #include "progress_pace.h"
+#include "folder_walk.h"
 #include "scan_report.h"
+#include "tag_cache.h"
+#include "tag_reader.h"
 
 namespace dorvil_cli {
-
-struct FolderContents;
 
 // How paths are written into the albums: with backslashes, as the host
 // application's Windows paths are (what the template functions "filename"
@@ -27,10 +27,11 @@ struct FolderContents;
 enum class PathStyle { Windows, Native };
 
 struct ScanOptions {
-  CodePage codePage = CodePage::Windows1252;
-  PathStyle pathStyle = PathStyle::Windows;
-  bool replaceA7 = false;
-  std::string a7Replacement;
+  CodePage codePage = CodePage::Utf8;
+  PathStyle pathStyle = PathStyle::Native;
+  WalkOptions walk;
+  // --cache FILE: tags of files read before are taken from it; empty for none.
+  std::string cachePath;
   // Where the count of files read is shown as it grows; null for nowhere.
   std::FILE* progress = nullptr;
 };
@@ -43,24 +44,36 @@ class Scanner {
   // can be listed. Otherwise the albums and the report are filled.
   bool scan(const std::string& folder, int& error);
 
-  // True when a field held the byte 0xA7 and no replacement was given.
-  bool refused() const { return report_.count(ScanProblem::A7InField) > 0; }
   const ScanReport& report() const { return report_; }
+  // Files whose tags came from the cache.
+  std::size_t filesFromCache() const { return cache_.hits(); }
+  // Writes the cache for the next scan; false, with `error` an errno value,
+  // when it could not be written.
+  bool saveCache(int& error) const { return cache_.save(options_.cachePath, error); }
   AlbumCollector& albums() { return albums_; }
 
  private:
   struct Folder;
-  void visitFolder(const std::string& folder, const FolderContents& contents);
-  void readTrack(const std::string& path, const std::string& fileName, Folder& folder);
-  // `utf8` as the field's text: converted, and its byte 0xA7 dealt with;
-  // `where` and `field` name it in the report.
+  // Gives an album ripped to one file the tracks of its cue sheet; false
+  // when no cue sheet of the folder names the file.
+  bool takeCueTracks(const std::string& path, const std::string& fileName, const TrackTags& tags,
+                     Folder& folder);
+  // Keeps one file's track, or reports why not.
+  void takeTrack(const std::string& path, const std::string& fileName, const TrackTags& tags, Folder& folder);
+  std::uint32_t addFolder(const Folder& folder);
+  // `utf8` as the field's text, composed and converted; `where` and `field`
+  // name it in the report.
   std::string fieldText(const std::string& utf8, const std::string& where, const char* field);
+  // A name from the file system, which may be in another code page.
+  std::string nameText(const std::string& name, const std::string& where);
   std::string styled(const std::string& path) const;
   void showProgress(bool last);
 
   ScanOptions options_;
   ScanReport report_;
   AlbumCollector albums_;
+  TagCache cache_;
+  std::size_t filesFound_ = 0;
   std::size_t filesRead_ = 0;
   ProgressPace progressPace_;
 };

@@ -4,12 +4,16 @@
 #include "tag_reader.h"
 
 #include <fileref.h>
+#include <mp4file.h>
 #include <tfile.h>
 #include <tpropertymap.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <set>
 
 namespace dorvil_cli {
@@ -50,6 +54,22 @@ unsigned leadingNumber(const std::string& text) {
   return number;
 }
 
+bool hasAudio(TagLib::File* file) {
+  return file && file->isValid() && file->audioProperties() && file->audioProperties()->sampleRate() > 0;
+}
+
+// An MP4 stream (AAC from a shop or a converter) given another name, such as
+// .mp3: TagLib chooses its reader by the name and finds no audio, but the
+// content says "ftyp" in its first box.
+bool startsLikeMp4(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (!stream) return false;
+  char head[8];
+  const bool read = std::fread(head, 1, sizeof head, stream) == sizeof head;
+  std::fclose(stream);
+  return read && std::memcmp(head + 4, "ftyp", 4) == 0;
+}
+
 }  // namespace
 
 bool tagReaderAvailable() {
@@ -64,28 +84,36 @@ bool hasAudioExtension(const std::string& fileName) {
 
 TrackTags readTrackTags(const std::string& path) {
   TrackTags tags;
-  // TagLib says only that it could not open a file; opening it here first
-  // gives the reason.
-  std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (!probe) {
-    tags.error = errno;
-    return tags;
+  TagLib::FileRef reference(path.c_str(), true, TagLib::AudioProperties::Fast);
+  TagLib::File* file = reference.file();
+  std::unique_ptr<TagLib::File> byContent;
+  if (!hasAudio(file) && startsLikeMp4(path)) {
+    byContent = std::make_unique<TagLib::MP4::File>(path.c_str(), true, TagLib::AudioProperties::Fast);
+    file = byContent.get();
   }
-  std::fclose(probe);
-
-  const TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
-  if (file.isNull() || !file.file()->isValid() || !file.audioProperties() ||
-      file.audioProperties()->sampleRate() <= 0) {
+  if (!hasAudio(file)) {
+    // TagLib says only that it found nothing; opening the file here tells
+    // one that cannot be read (and why) from one without audio. Only files
+    // TagLib refused are opened twice.
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe) {
+      tags.error = errno;
+      return tags;
+    }
+    std::fclose(probe);
     tags.outcome = TagReadOutcome::NoAudio;
     return tags;
   }
   tags.outcome = TagReadOutcome::Read;
-  const TagLib::PropertyMap properties = file.file()->properties();
+  const TagLib::PropertyMap properties = file->properties();
   tags.title = firstValue(properties, "TITLE");
   tags.artist = firstValue(properties, "ARTIST");
   tags.albumArtist = firstValue(properties, "ALBUMARTIST");
   tags.album = firstValue(properties, "ALBUM");
   tags.genre = firstValue(properties, "GENRE");
+  tags.releaseId = firstValue(properties, "MUSICBRAINZ_ALBUMID");
+  tags.compilation = leadingNumber(firstValue(properties, "COMPILATION")) != 0;
+  tags.seconds = static_cast<unsigned>(std::max(0, file->audioProperties()->lengthInSeconds()));
   const std::string date = firstValue(properties, "DATE");
   const std::string track = firstValue(properties, "TRACKNUMBER");
   const std::string disc = firstValue(properties, "DISCNUMBER");

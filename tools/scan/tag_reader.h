@@ -28,8 +28,13 @@ struct TrackTags {
   bool hasTags = false;
   // UTF-8; empty when the tag is missing.
   std::string title, artist, albumArtist, album, genre;
+  // An identifier of the release (one edition of an album), as tagging
+  // programs write it; empty when missing.
+  std::string releaseId;
+  // The compilation flag (TCMP, COMPILATION, cpil).
+  bool compilation = false;
   // 0 when missing.
-  unsigned year = 0, disc = 0, track = 0;
+  unsigned year = 0, disc = 0, track = 0, seconds = 0;
 };
 
 TrackTags readTrackTags(const std::string& path);
