@@ -209,6 +209,9 @@ TEST(AlbumCollector, GroupsAlbumsAsPeopleFileThem) {
 // "The " passed over when asked; albums without an artist or a year come
 // after the others.
 TEST(AlbumCollector, OrdersAlbums) {
+  if (!dorvil_cli::unicodeTextComplete()) {
+    GTEST_SKIP() << "built without ICU (as the Windows builds are): names are neither composed nor sorted by letter";
+  }
   struct Case {
     dorvil_cli::AlbumOrder order;
     bool ignoreThe;
@@ -338,6 +341,9 @@ TEST(CueSheet, ReadsTracksAndTheirLengths) {
 
 // Composed form: the same name has the same bytes however it was written.
 TEST(UnicodeText, ComposesDecomposedAccents) {
+  if (!dorvil_cli::unicodeTextComplete()) {
+    GTEST_SKIP() << "built without ICU (as the Windows builds are): names are neither composed nor sorted by letter";
+  }
   EXPECT_EQ(dorvil_cli::composedUtf8("Beyonce\xCC\x81"), "Beyonc\xC3\xA9");
   EXPECT_EQ(dorvil_cli::composedUtf8("plain"), "plain");
   EXPECT_EQ(dorvil_cli::composedUtf8("not \xE9 UTF-8"), "not \xE9 UTF-8");

@@ -20,4 +20,8 @@ std::string composedUtf8(const std::string& utf8);
 // and numbers in names sort by their value ("Vol. 2" before "Vol. 10").
 std::string nameSortKey(const std::string& utf8);
 
+// Whether the two above do what they say (the renderer was built with ICU);
+// without ICU they stand in as described at the top.
+bool unicodeTextComplete();
+
 }  // namespace dorvil_cli

@@ -68,4 +68,8 @@ std::string nameSortKey(const std::string& utf8) {
   }
 }
 
+bool unicodeTextComplete() {
+  return true;
+}
+
 }  // namespace dorvil_cli

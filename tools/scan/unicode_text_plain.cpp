@@ -16,4 +16,8 @@ std::string nameSortKey(const std::string& utf8) {
   return key;
 }
 
+bool unicodeTextComplete() {
+  return false;
+}
+
 }  // namespace dorvil_cli
