@@ -13,8 +13,8 @@
 
 #include "album_collector.h"
 #include "code_page.h"
-#include "progress_pace.h"
 #include "folder_walk.h"
+#include "progress_pace.h"
 #include "scan_report.h"
 #include "tag_cache.h"
 #include "tag_reader.h"
