@@ -22,9 +22,6 @@ class WorkBudget {
     state().remaining = steps;
   }
 
-  // Whether a budget is set.
-  static bool limited() { return state().limited; }
-
   // The steps this thread has spent under budgets so far: what reading a
   // stretch spent is kept with what replays it, so that the replay spends
   // the same. Without a budget nothing is counted, and nothing needs to be:
