@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/compiled/block_program.h"
 #include "engine/parser/recent_names.h"
 #include "engine/source/token_cache.h"
 
@@ -31,6 +32,8 @@ struct Macro {
   std::string body;
   // Shared by the lexers of every call, so the body is read once for all.
   std::shared_ptr<TokenCache> tokens = std::make_shared<TokenCache>();
+  // The same for the body's compiled blocks.
+  std::shared_ptr<BlockPrograms> programs = BlockPrograms::make();
 };
 
 class MacroTable {

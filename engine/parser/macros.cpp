@@ -242,6 +242,7 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   ParserState body(buffer, *this);
   body.lexer.setLine(macro->bodyLine);
   body.lexer.useCache(macro->tokens);
+  body.programs = macro->programs;
   body.runBlock(out);
   if (!body.errors.empty()) keepMacroMessages(callText, lexer.line(), body.errors);
   if (!body.nestingRefusal.empty()) recordNestingError(body.nestingRefusal);

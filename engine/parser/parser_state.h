@@ -4,7 +4,7 @@
 // records that borrow the parent's tables (symbols, macros, functions, and
 // the call streams and argument arrays) but keep their own lexer, depths and
 // messages. The handlers are split into files by concern: dispatch.cpp (run
-// loop, blocks, messages), parameters.cpp, list_replay.cpp (lists read
+// loop, messages), block_runs.cpp (blocks, read or compiled), parameters.cpp, list_replay.cpp (lists read
 // again), control_flow.cpp, expressions.cpp (with operators.cpp),
 // compiled_expressions.cpp (expressions kept as trees, built by
 // expression_compiler.cpp), symbol_statements.cpp, macros.cpp, includes.cpp,
@@ -20,6 +20,7 @@
 
 #include "engine/builtins/random_generator.h"
 #include "engine/builtins/user_function.h"
+#include "engine/compiled/block_program.h"
 #include "engine/parser/call_arguments.h"
 #include "engine/parser/call_outputs.h"
 #include "engine/parser/function_table.h"
@@ -32,6 +33,8 @@
 
 namespace KIV {
 
+class ProgramRecorder;
+
 class ParserState {
  public:
   // Public forms: over a template file (owned buffer) or a caller's buffer,
@@ -43,18 +46,25 @@ class ParserState {
   ParserState(const ParserState&) = delete;
   ParserState& operator=(const ParserState&) = delete;
 
-  // --- run loop, blocks, messages (dispatch.cpp)
+  // --- run loop, statement dispatch, messages (dispatch.cpp)
   bool execute(std::ostream* out);
   void dispatch(std::ostream* out, Token token);
-  // `inBlock`: a closing brace ends what is being run (a block or a loop
-  // body) rather than being a statement.
-  bool nextStatementToken(std::ostream* out, Token& token, bool inBlock = false);
   void writeName(std::ostream* out, const std::string& name);
-  bool writeReplayedName(std::ostream* out, const TokenCache::Entry& entry);
-  const UserFunction* functionOfCall(const TokenCache::Entry& entry);
-  void writePlainName(std::ostream* out, const PlainName& name);
+  void writePlainName(std::ostream* out, const BlockOp& name);
+
+  // --- blocks, read or run from their programs (block_runs.cpp)
+  struct BlockRun {
+    bool loopBody;      // a closing brace, @next and @last end the pass
+    bool goOn = true;   // a loop body's answer: false after @last
+  };
   void runBlock(std::ostream* out);
   bool runLoopBody(std::ostream* out);
+  void runStatements(std::ostream* out, BlockRun& run);
+  void readOpenBrace(ProgramRecorder* recorder);
+  bool readStatement(std::ostream* out, BlockRun& run, ProgramRecorder* recorder);
+  bool afterStatement(BlockRun& run);
+  bool runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run);
+  const UserFunction* functionOf(const BlockOp& call);
   void skipBlock();
   void recordError(const std::string& message, const Token* token = nullptr);
   // Records a refusal of the nesting bound; it survives nested interpreters
@@ -198,6 +208,8 @@ class ParserState {
 
   std::unique_ptr<Buffer> ownBuffer;
   Lexer lexer;
+  // The compiled blocks of the source being read (null: every block is read).
+  std::shared_ptr<BlockPrograms> programs;
   int32_t blockDepth = 0;
   int32_t loopDepth = 0;
   // The tables of a public interpreter; nested ones borrow their parent's

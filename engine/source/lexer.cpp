@@ -135,10 +135,6 @@ Token Lexer::getArgToken() {
   return cachedToken(true);
 }
 
-Lexer::Mark Lexer::mark() const {
-  return {buffer_->offset(), line_, column_, columnRestarts_, readerState(true)};
-}
-
 ReaderMove Lexer::moveSince(const Mark& start) const {
   ReaderMove move;
   move.endOffset = buffer_->offset();
@@ -150,22 +146,6 @@ ReaderMove Lexer::moveSince(const Mark& start) const {
   move.ignoreIndent = ignoreIndent_;
   move.ignoreBlankLine = ignoreBlankLine_;
   return move;
-}
-
-// A recorded stretch may end at the very end of the input (a call's closing
-// parenthesis as the last byte): the reader is then left exhausted there, as
-// reading the stretch left it.
-void Lexer::replayMove(const Mark& start, const ReaderMove& move) {
-  buffer_->seekReached(move.endOffset);
-  line_ = wrapAdd(start.line, move.lineStep);
-  if (move.columnRestarted) {
-    column_ = move.column;
-    ++columnRestarts_;
-  } else {
-    column_ = wrapAdd(start.column, static_cast<uint32_t>(move.column));
-  }
-  ignoreIndent_ = move.ignoreIndent;
-  ignoreBlankLine_ = move.ignoreBlankLine;
 }
 
 // The reader state takes the low five bits; the flavor is above them.

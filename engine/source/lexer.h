@@ -31,37 +31,14 @@ class Lexer {
   explicit Lexer(Buffer& buffer);
 
   Token getToken();             // template mode
-  // The cache entry of the template-mode token at the reader's place when
+  // The cache entry of the argument-mode token at the reader's place when
   // it was read before and can be replayed, null otherwise; its token's line
-  // and column are those of its first reading. skipPeeked then moves the
-  // reader past it, as reading it would. Valid until the next reading.
-  const TokenCache::Entry* peekReplayed() const { return replayableEntry(false); }
-  void skipPeeked(const TokenCache::Entry& entry) { moveAlong(entry); }
-  // The same for the argument-mode token at the reader's place.
+  // and column are those of its first reading. Valid until the next reading.
   const TokenCache::Entry* peekReplayedArgument() const { return replayableEntry(true); }
-  // The peeked token as getToken would give it.
+  // The peeked token as getArgToken would give it, the reader moved past it.
   Token takePeeked(const TokenCache::Entry& entry);
-  // The answer kept for a peeked call entry (see TokenCache::callAnswer).
-  TokenCache::CallAnswer* callAnswerOf(const TokenCache::Entry& entry) {
-    return cache_ ? cache_->callAnswer(entry) : nullptr;
-  }
-  // The plain name a peeked Id entry holds (see TokenCache::plainName).
-  const PlainName* plainNameOf(const TokenCache::Entry& entry, TokenCache::NameSplitter split) {
-    return cache_ ? cache_->plainName(entry, split) : nullptr;
-  }
-  // The plain-text run that begins with the peeked `first`, when it holds more
-  // than that one token; `kindOf` sorts the token kinds: 0 not plain text,
-  // 1 written, 2 vanishes. skipRun then moves the reader past all of it.
-  // Valid until the next reading.
-  using RunKind = int (*)(TokenType);
-  const TextRun* peekRun(const TokenCache::Entry& first, RunKind kindOf);
-  void skipRun(const TextRun& run);
   Token getArgToken();          // argument mode
   Token getSignificantToken();  // argument mode, skipping whitespace and comments
-  // Reads what getSignificantToken would read when that is an opening brace
-  // read before (a loop body's on a later pass), without copying it; false
-  // otherwise, blanks before it passed over as getSignificantToken would.
-  bool skipReplayedOpenBrace();
   // Moves back over a token whose text is exactly the bytes that were read.
   void ungetToken(const Token& token);
 
@@ -90,8 +67,9 @@ class Lexer {
   };
   Mark mark() const;
   ReaderMove moveSince(const Mark& start) const;
-  // Sets the reader where `move` took it from `start`.
-  void replayMove(const Mark& start, const ReaderMove& move);
+  // Sets the reader where `move` took it from `start`; `columnRestarts`: the
+  // line ends in it that set the column back to 1, when it did.
+  void replayMove(const Mark& start, const ReaderMove& move, uint32_t columnRestarts = 1);
   // The parameter list remembered at `here`, if any; lists are kept only
   // when read again (like tokens), and only with a cache.
   // `flavor` tells lists read in different ways at the same place apart
@@ -168,7 +146,6 @@ class Lexer {
   Token cachedToken(bool argumentMode);
   const TokenCache::Entry* replayableEntry(bool argumentMode) const;
   void moveAlong(const TokenCache::Entry& entry);
-  uint32_t buildRun(const TokenCache::Entry& first, RunKind kindOf);
   const TokenCache::Entry* skipReplayedBlanks();
   TokenType skipToken();
   uint8_t readerState(bool argumentMode) const;
@@ -229,6 +206,27 @@ inline const TokenCache::Entry* Lexer::replayableEntry(bool argumentMode) const 
   const uint32_t start = buffer_->offset();
   if (!cache_ || start >= cache_->highWater) return nullptr;
   return cache_->find(start, readerState(argumentMode));
+}
+
+inline Lexer::Mark Lexer::mark() const {
+  return {buffer_->offset(), line_, column_, columnRestarts_, readerState(true)};
+}
+
+// A recorded stretch may end at the very end of the input (a call's closing
+// parenthesis as the last byte): the reader is then left exhausted there, as
+// reading the stretch left it. Compiled blocks move the reader once per op:
+// inline.
+inline void Lexer::replayMove(const Mark& start, const ReaderMove& move, uint32_t columnRestarts) {
+  buffer_->seekReached(move.endOffset);
+  line_ = wrapAdd(start.line, move.lineStep);
+  if (move.columnRestarted) {
+    column_ = move.column;
+    columnRestarts_ += columnRestarts;
+  } else {
+    column_ = wrapAdd(start.column, static_cast<uint32_t>(move.column));
+  }
+  ignoreIndent_ = move.ignoreIndent;
+  ignoreBlankLine_ = move.ignoreBlankLine;
 }
 
 inline void Lexer::moveAlong(const TokenCache::Entry& entry) {

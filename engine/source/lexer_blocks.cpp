@@ -16,13 +16,6 @@ const TokenCache::Entry* Lexer::skipReplayedBlanks() {
   return nullptr;
 }
 
-bool Lexer::skipReplayedOpenBrace() {
-  const TokenCache::Entry* entry = skipReplayedBlanks();
-  if (entry == nullptr || entry->token.type != TokenType::OpenBrace) return false;
-  moveAlong(*entry);
-  return true;
-}
-
 Token Lexer::getSignificantToken() {
   skipReplayedBlanks();
   Token token = getArgToken();

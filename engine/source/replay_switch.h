@@ -1,7 +1,6 @@
 // Whether what one reading of a template kept may stand in for reading it
-// again: the token cache and every path built on it (text runs, lists,
-// names and statements replayed, kept expressions, remembered calls,
-// read-only macro bodies).
+// again: compiled blocks, the token cache and every path built on it (lists
+// replayed, kept expressions, read-only macro bodies).
 //
 // It is on unless the build defines DORVIL_READING_ONLY or a harness turns it
 // off for its thread. Off, the interpreter reads every text each time it runs

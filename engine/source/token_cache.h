@@ -104,30 +104,6 @@ struct NameList {
   uint32_t continuationSteps = 0;  // the work steps reading it spent
 };
 
-// A name written where it stands ("${a.b}" as a statement) that resolves
-// without rendering anything: cut into its members once, and where each was
-// found last time (see Symbols::lookupMembers).
-struct PlainName {
-  std::vector<std::string> members;
-  mutable std::vector<uint32_t> hints;
-};
-
-// A stretch of plain-text tokens (texts, blanks, escapes, comments, line
-// joins) that follow one another in the cache, replayed as one: the texts of
-// those that are written, joined, how many tokens it stands for, and how the
-// whole stretch moves the reader (as ReaderMove, with the count of line ends
-// that restarted the column).
-struct TextRun {
-  std::string written;
-  uint32_t tokens = 0;
-  uint32_t endOffset = 0;
-  uint32_t lineStep = 0;
-  int32_t column = 0;  // absolute after the last restart, else the step
-  uint32_t columnRestarts = 0;
-  bool ignoreIndent = false;
-  bool ignoreBlankLine = false;
-};
-
 class TokenCache {
  public:
   struct Entry {
@@ -140,18 +116,7 @@ class TokenCache {
     bool ignoreBlankLine;
     uint8_t state = 0;  // the key's reader state
     uint32_t next = 0;  // 1 + the next entry at the same offset; 0: none
-    // The text run that starts here: 0 not looked for yet, kNoRun none,
-    // otherwise 1 + its index. Filled in on first use, hence mutable.
-    // For a name (an Id token, which no run holds): the same for its
-    // PlainName, with kNoName for none; for a call (a UserMacro token): 1 +
-    // the index of its CallAnswer.
-    mutable uint32_t run = 0;
   };
-  static constexpr uint32_t kNoRun = UINT32_MAX;
-  static constexpr uint32_t kNoName = UINT32_MAX;
-  // Cuts a name into its members; false when it is not a plain name.
-  using NameSplitter = bool (*)(std::string_view name, std::vector<std::string>& members);
-
   const Entry* find(uint32_t offset, uint8_t state) const {
     if (offset >= firstAt_.size()) return nullptr;
     for (uint32_t index = firstAt_[offset]; index != 0; index = entries_[index - 1].next) {
@@ -184,49 +149,6 @@ class TokenCache {
     nameLists_.emplace(nameListKey(offset, state), std::move(list));
   }
 
-  // The members of the name `entry` holds, cut by `split` on first use, or
-  // null when it is not a plain name.
-  const PlainName* plainName(const Entry& entry, NameSplitter split) {
-    uint32_t& index = entry.run;  // an Id's (see Entry::run)
-    if (index == 0) {
-      PlainName name;
-      if (names_.size() < kMaxEntries && split(entry.token.text, name.members)) {
-        name.hints.assign(name.members.size(), 0);
-        names_.push_back(std::move(name));
-        index = static_cast<uint32_t>(names_.size());
-      } else {
-        index = kNoName;
-      }
-    }
-    return index == kNoName ? nullptr : &names_[index - 1];
-  }
-
-  // What the interpreter found for a call's name when the call was last
-  // made from an entry, kept with the stamp of the table it asked (opaque
-  // here); null beyond the caps. The answer may move once other answers are
-  // kept.
-  struct CallAnswer {
-    uint64_t stamp = 0;  // 0: nothing kept yet
-    const void* found = nullptr;
-  };
-  CallAnswer* callAnswer(const Entry& entry) {
-    if (entry.run == 0) {
-      if (answers_.size() >= kMaxEntries) return nullptr;
-      answers_.emplace_back();
-      entry.run = static_cast<uint32_t>(answers_.size());
-    }
-    return &answers_[entry.run - 1];
-  }
-
-  const TextRun& run(uint32_t index) const { return runs_[index - 1]; }
-  // Keeps `run` and returns 1 + its index, or kNoRun beyond the caps.
-  uint32_t addRun(TextRun&& run) {
-    if (runs_.size() >= kMaxEntries || runText_ + run.written.size() > kMaxRunText) return kNoRun;
-    runText_ += run.written.size();
-    runs_.push_back(std::move(run));
-    return static_cast<uint32_t>(runs_.size());
-  }
-
   // The furthest offset any reading through this cache has reached: a token
   // that starts before it is being read again, and only such tokens are kept.
   uint32_t highWater = 0;
@@ -238,13 +160,6 @@ class TokenCache {
   // template or a macro body, small beside the memory of a render.
   std::vector<uint32_t> firstAt_;  // 1 + the newest entry at each offset; 0: none
   std::vector<Entry> entries_;
-
-  // The runs' texts repeat the tokens' texts; a cap keeps that bounded.
-  static constexpr std::size_t kMaxRunText = std::size_t{8} << 20;
-  std::vector<TextRun> runs_;
-  std::size_t runText_ = 0;
-  std::vector<PlainName> names_;
-  std::vector<CallAnswer> answers_;
 
   // Expressions kept as trees take memory for every node; past this many
   // nodes a list is read again rather than kept.

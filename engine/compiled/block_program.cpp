@@ -1,0 +1,47 @@
+#include "engine/compiled/block_program.h"
+
+#include <algorithm>
+
+#include "engine/source/replay_switch.h"
+
+namespace KIV {
+
+const BlockOp* BlockProgram::opAt(uint32_t offset, uint8_t state) const {
+  auto found = std::lower_bound(ops.begin(), ops.end(), offset,
+                                [](const BlockOp& op, uint32_t at) { return op.startOffset < at; });
+  for (; found != ops.end() && found->startOffset == offset; ++found) {
+    if (found->startState == state) return &*found;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<BlockPrograms> BlockPrograms::make() {
+  return ReplaySwitch::on() ? std::make_shared<BlockPrograms>() : nullptr;
+}
+
+BlockPrograms::Visit BlockPrograms::enter(uint32_t offset, uint8_t state, bool loopBody) {
+  const uint64_t key = (uint64_t{offset} << 9) | (uint64_t{loopBody} << 8) | state;
+  auto found = blocks_.find(key);
+  if (found == blocks_.end()) {
+    if (blocks_.size() < kMaxBlocks) blocks_.emplace(key, Entry{1, nullptr});
+    return {};
+  }
+  Entry& entry = found->second;
+  if (entry.program) return {entry.program.get(), nullptr};
+  // Recorded on the second entry only: one that recorded nothing to keep
+  // is read from then on.
+  if (entry.entries >= 2) return {};
+  entry.entries = 2;
+  return {nullptr, &entry};
+}
+
+void BlockPrograms::keep(Entry& entry, BlockProgram&& program) {
+  std::size_t text = 0;
+  for (const BlockOp& op : program.ops) text += op.text.size();
+  if (program.ops.size() > kMaxOps - ops_ || text > kMaxText - text_) return;
+  ops_ += program.ops.size();
+  text_ += text;
+  entry.program = std::make_unique<const BlockProgram>(std::move(program));
+}
+
+}  // namespace KIV

@@ -1,0 +1,119 @@
+// The compiled form of a block: the statements of a "{ ... }" block (a loop
+// body, a branch, a macro body) as a flat list of ops, made once and run on
+// every later entry instead of reading the block's text again.
+//
+// The contract: running an op has exactly the effect of reading its statement
+// where the reader stands: the same output bytes, messages (with their lines
+// and token texts), progress, variables, work steps spent, and the reader
+// left in the same place and state. Reading stays the reference; a render
+// with compiled blocks switched off (see replay_switch.h) must give the same.
+//
+// How the contract is kept:
+// - An op is only what reading one statement token does, recorded while that
+//   very token was read (by the real lexer, in the reader state the op keys).
+//   Tokens are a function of the bytes and of that state, so an op that
+//   starts in the same state reads the same token.
+// - Each op records where the reader stands when it starts (offset and
+//   state). Before an op runs, the reader must stand exactly there; where it
+//   does not (a statement that read further or less than last time), the op
+//   that starts where it stands is looked for, and without one the rest of
+//   the block is read.
+// - Whatever an op cannot do as reading would is a Fallback: its statement
+//   is read there and then, and running goes on with the op that starts
+//   where that reading stopped.
+// - An op checks what it needs (its work steps) before it has any effect, so
+//   that leaving the program for reading never repeats an effect.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/builtins/user_function.h"
+#include "engine/source/token.h"
+#include "engine/source/token_cache.h"
+
+namespace KIV {
+
+// How an op moves the reader from where it starts (as Lexer::replayMove), with
+// the number of line ends in it that set the column back to 1.
+struct OpMove {
+  ReaderMove move;
+  uint32_t columnRestarts = 0;
+};
+
+struct BlockOp {
+  enum class Kind : uint8_t {
+    OpenBrace,  // the block's "{" and the blanks before it
+    Text,       // plain text, blanks, escapes, comments and line joins
+    Name,       // a name written where it stands, resolved without rendering
+    Call,       // "@name": a function or a macro, its arguments read on
+    Keyword,    // a statement told by its keyword alone (@if, @set, ...)
+    Close,      // the "}" that ends the block
+    LoopNext,   // "@next" or "@last" as a statement of a loop body
+    LoopLast,
+    Fallback,   // anything else: read where it stands
+  };
+  Kind kind = Kind::Fallback;
+  TokenType type = TokenType::Eof;  // Keyword: the statement's keyword
+  uint8_t startState = 0;           // the reader's state where the op starts
+  uint32_t startOffset = 0;
+  OpMove move;  // over the op's tokens (all but Fallback)
+  // Text: the bytes written and the number of tokens (the work steps).
+  // Call: the call's text ("@name"). Name: the name, cut at its dots.
+  std::string text;
+  uint32_t tokens = 0;
+  std::vector<std::string> members;
+  mutable std::vector<uint32_t> hints;  // Name: where each member was found last time
+  // Call: the function the name found, bound with the stamp of the function
+  // table it was asked of (0: not bound yet); null for a macro.
+  mutable const UserFunction* function = nullptr;
+  mutable uint64_t functionStamp = 0;
+};
+
+struct BlockProgram {
+  std::vector<BlockOp> ops;  // in reading order, so by offset
+  // The op that starts at `offset` in `state`, or null.
+  const BlockOp* opAt(uint32_t offset, uint8_t state) const;
+};
+
+// The programs of the blocks of one source (a template, an included file, a
+// macro body), shared by everything that runs that source. A block is
+// recorded on its second entry (a text read once pays nothing) and run from
+// its program on every entry after that.
+class BlockPrograms {
+ public:
+  // A store, or null while replaying is switched off (then blocks are read).
+  static std::shared_ptr<BlockPrograms> make();
+
+  // What to do with the block entered where the reader stands (`offset`,
+  // `state`, and whether it is a loop body): run `program` when there is
+  // one, record it when `record` is set, otherwise read.
+  struct Entry {
+    uint32_t entries = 0;
+    std::unique_ptr<const BlockProgram> program;
+  };
+  struct Visit {
+    const BlockProgram* program = nullptr;
+    Entry* record = nullptr;  // where a recorded program is kept
+  };
+  Visit enter(uint32_t offset, uint8_t state, bool loopBody);
+  // Keeps `program` in `entry` (see Visit::record); beyond the caps it is
+  // dropped and the block is read.
+  void keep(Entry& entry, BlockProgram&& program);
+
+ private:
+  // Programs repeat the texts of their blocks: caps keep a huge template read
+  // many times from being held twice without bound.
+  static constexpr std::size_t kMaxOps = 200000;
+  static constexpr std::size_t kMaxText = std::size_t{8} << 20;
+  static constexpr std::size_t kMaxBlocks = 100000;
+  std::size_t ops_ = 0;
+  std::size_t text_ = 0;
+  std::unordered_map<uint64_t, Entry> blocks_;
+};
+
+}  // namespace KIV

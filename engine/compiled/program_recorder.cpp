@@ -1,0 +1,123 @@
+#include "engine/compiled/program_recorder.h"
+
+#include "engine/values/name_resolution.h"
+#include "engine/values/symbols.h"
+
+namespace KIV {
+
+namespace {
+
+// Statements that the interpreter tells by their keyword alone: neither the
+// keyword's text nor its place goes into what they do.
+bool toldByKeyword(TokenType type) {
+  if (isKeywordBuiltin(type)) return true;
+  switch (type) {
+    case TokenType::Include:
+    case TokenType::IncludeText:
+    case TokenType::Set:
+    case TokenType::SetIf:
+    case TokenType::Push:
+    case TokenType::Pop:
+    case TokenType::Unset:
+    case TokenType::Keys:
+    case TokenType::Macro:
+    case TokenType::If:
+    case TokenType::Foreach:
+    case TokenType::While:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Plain text: written as it is (1), or vanishing (2: comments, line joins).
+int plainTextKind(TokenType type) {
+  switch (type) {
+    case TokenType::Text:
+    case TokenType::Whitespace:
+    case TokenType::Escape:
+      return 1;
+    case TokenType::Comment:
+    case TokenType::JoinLine:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void ProgramRecorder::setMove(BlockOp& op, const Lexer::Mark& start) const {
+  op.move.move = lexer_.moveSince(start);
+  op.move.columnRestarts = lexer_.mark().columnRestarts - start.columnRestarts;
+}
+
+BlockOp& ProgramRecorder::addMoved(BlockOp::Kind kind, const Lexer::Mark& start) {
+  BlockOp& op = program_.ops.emplace_back();
+  op.kind = kind;
+  op.startOffset = start.offset;
+  op.startState = start.state;
+  setMove(op, start);
+  return op;
+}
+
+void ProgramRecorder::statement(const Lexer::Mark& start, const Token& token) {
+  if (abandoned_) return;
+  if (const int kind = plainTextKind(token.type)) {
+    if (!program_.ops.empty() && program_.ops.back().kind == BlockOp::Kind::Text) {
+      BlockOp& op = program_.ops.back();
+      if (kind == 1) op.text += token.text;
+      ++op.tokens;
+      setMove(op, textStart_);
+      return;
+    }
+    textStart_ = start;
+    BlockOp& op = addMoved(BlockOp::Kind::Text, start);
+    if (kind == 1) op.text = token.text;
+    op.tokens = 1;
+    return;
+  }
+  switch (token.type) {
+    case TokenType::Id: {
+      std::vector<std::string> members;
+      if (resolvesWithoutRendering(token.text) && Symbols::splitPlainName(token.text, members)) {
+        BlockOp& op = addMoved(BlockOp::Kind::Name, start);
+        op.members = std::move(members);
+        op.hints.assign(op.members.size(), 0);
+        return;
+      }
+      break;
+    }
+    case TokenType::UserMacro:
+      addMoved(BlockOp::Kind::Call, start).text = token.text;
+      return;
+    case TokenType::CloseBrace:
+      addMoved(BlockOp::Kind::Close, start);
+      return;
+    case TokenType::Next:
+    case TokenType::Last:
+      if (loopBody_) {
+        addMoved(token.type == TokenType::Next ? BlockOp::Kind::LoopNext : BlockOp::Kind::LoopLast, start);
+        return;
+      }
+      break;
+    default:
+      if (toldByKeyword(token.type)) {
+        addMoved(BlockOp::Kind::Keyword, start).type = token.type;
+        return;
+      }
+      break;
+  }
+  BlockOp& op = program_.ops.emplace_back();
+  op.kind = BlockOp::Kind::Fallback;
+  op.startOffset = start.offset;
+  op.startState = start.state;
+}
+
+bool ProgramRecorder::finish(BlockProgram& program) {
+  if (abandoned_ || program_.ops.empty()) return false;
+  program = std::move(program_);
+  return true;
+}
+
+}  // namespace KIV

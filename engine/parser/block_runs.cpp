@@ -1,0 +1,211 @@
+// Blocks: "{" { statement } "}", run as a branch, a loop body or a macro body.
+// A block is read on its first entry, read and recorded on its second, and
+// run from its compiled program on every entry after that (see
+// engine/compiled/block_program.h for what running an op must keep).
+#include "engine/compiled/program_recorder.h"
+#include "engine/parser/nesting_guard.h"
+#include "engine/parser/parser_state.h"
+#include "engine/parser/work_budget.h"
+#include "engine/values/text_output.h"
+
+namespace KIV {
+
+namespace {
+
+// Raises a depth field for the life of a scope, also when an exception
+// passes through.
+class DepthCount {
+ public:
+  explicit DepthCount(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~DepthCount() { --depth_; }
+  DepthCount(const DepthCount&) = delete;
+  DepthCount& operator=(const DepthCount&) = delete;
+
+ private:
+  int32_t& depth_;
+};
+
+}  // namespace
+
+void ParserState::runBlock(std::ostream* out) {
+  NestingGuard guard;
+  if (guard.refused()) {
+    recordNestingError("Error: blocks nested too deeply");
+    skipBlock();
+    return;
+  }
+  DepthCount blocks(blockDepth);
+  BlockRun run{false};
+  runStatements(out, run);
+}
+
+// One pass of a loop body; false when the loop must stop (@last).
+bool ParserState::runLoopBody(std::ostream* out) {
+  NestingGuard guard;
+  if (guard.refused()) {
+    recordNestingError("Error: blocks nested too deeply");
+    skipBlock();
+    return false;
+  }
+  DepthCount blocks(blockDepth);
+  DepthCount loops(loopDepth);
+  loopControl = 0;
+  BlockRun run{true};
+  runStatements(out, run);
+  return run.goOn;
+}
+
+void ParserState::runStatements(std::ostream* out, BlockRun& run) {
+  BlockPrograms::Visit visit;
+  if (programs) {
+    const Lexer::Mark here = lexer.mark();
+    visit = programs->enter(here.offset, here.state, run.loopBody);
+  }
+  if (visit.program != nullptr) {
+    if (runProgram(out, *visit.program, run)) return;
+  } else if (visit.record != nullptr) {
+    ProgramRecorder recorder(lexer, run.loopBody);
+    readOpenBrace(&recorder);
+    while (!readStatement(out, run, &recorder)) {
+    }
+    BlockProgram program;
+    if (recorder.finish(program)) programs->keep(*visit.record, std::move(program));
+    return;
+  } else {
+    readOpenBrace(nullptr);
+  }
+  while (!readStatement(out, run, nullptr)) {
+  }
+}
+
+void ParserState::readOpenBrace(ProgramRecorder* recorder) {
+  const Lexer::Mark start = lexer.mark();
+  Token token = lexer.getSignificantToken();
+  if (token.type != TokenType::OpenBrace) {
+    recordError("Expected open brace '{'", &token);
+    if (recorder) recorder->abandon();
+    return;
+  }
+  if (recorder) recorder->openBrace(start);
+}
+
+// Whether the statement just run ended the block: a pending @next or @last
+// ends it at once, so nothing after it runs; the enclosing loop moves the
+// reader itself, wherever we stopped.
+bool ParserState::afterStatement(BlockRun& run) {
+  if (loopControl == 0) return false;
+  if (run.loopBody) {
+    run.goOn = loopControl == 1;
+    loopControl = 0;
+  }
+  return true;
+}
+
+// Reads and runs one statement of a block; true when the block has ended.
+bool ParserState::readStatement(std::ostream* out, BlockRun& run, ProgramRecorder* recorder) {
+  const Lexer::Mark start = recorder ? lexer.mark() : Lexer::Mark{};
+  Token token = lexer.getToken();
+  if (recorder) recorder->statement(start, token);
+  switch (token.type) {
+    case TokenType::Eof:
+      recordError("Unexpected end of file");
+      return true;
+    case TokenType::CloseBrace:
+      return true;
+    case TokenType::Next:
+    case TokenType::Last:
+      if (!run.loopBody) break;
+      run.goOn = token.type == TokenType::Next;
+      return true;
+    default:
+      break;
+  }
+  dispatch(out, std::move(token));
+  return afterStatement(run);
+}
+
+// The function a Call op names (null: a macro), as callUserMacro finds it;
+// asked of the function table again only when that has changed.
+const UserFunction* ParserState::functionOf(const BlockOp& call) {
+  if (call.functionStamp != functions->stamp()) {
+    call.function = findFunction(call.text);
+    call.functionStamp = functions->stamp();
+  }
+  return call.function;
+}
+
+// Runs the block from its program: true when the block has ended, false when
+// the reader stands where no op starts (the rest of the block is then read).
+bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run) {
+  const BlockOp* op = program.ops.data();
+  const BlockOp* const end = op + program.ops.size();
+  for (; op != end; ++op) {
+    Lexer::Mark here = lexer.mark();
+    if (here.offset != op->startOffset || here.state != op->startState) {
+      op = program.opAt(here.offset, here.state);
+      if (op == nullptr) return false;
+    }
+    switch (op->kind) {
+      case BlockOp::Kind::OpenBrace:
+        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        break;
+      case BlockOp::Kind::Text:
+        // Text that the budget cannot pay for at once is read token by
+        // token, so that it stops at the same byte.
+        if (!WorkBudget::affords(op->tokens)) return false;
+        WorkBudget::spend(op->tokens);
+        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        if (out && !op->text.empty()) writeText(*out, op->text);
+        break;
+      case BlockOp::Kind::Name:
+        WorkBudget::spend();
+        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        try {
+          writePlainName(out, *op);
+        } catch (const kivexception& error) {
+          recordError(error.what());
+        }
+        break;
+      case BlockOp::Kind::Call: {
+        const UserFunction* function = functionOf(*op);
+        WorkBudget::spend();
+        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        try {
+          if (function != nullptr) {
+            callFunction(op->text, *function, out);
+          } else {
+            invokeMacro(op->text, out);
+          }
+        } catch (const kivexception& error) {
+          recordError(error.what());
+        }
+        if (afterStatement(run)) return true;
+        break;
+      }
+      case BlockOp::Kind::Keyword: {
+        Token token;
+        token.type = op->type;
+        token.line = here.line;
+        token.column = here.column;
+        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        dispatch(out, std::move(token));
+        if (afterStatement(run)) return true;
+        break;
+      }
+      case BlockOp::Kind::Close:
+        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        return true;
+      case BlockOp::Kind::LoopNext:
+      case BlockOp::Kind::LoopLast:
+        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        run.goOn = op->kind == BlockOp::Kind::LoopNext;
+        return true;
+      case BlockOp::Kind::Fallback:
+        if (readStatement(out, run, nullptr)) return true;
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace KIV

@@ -1,0 +1,82 @@
+// Blocks entered three times and more run from their compiled programs; each
+// case here changes, between passes, what a statement reads or does, and
+// must render as reading every pass gives (the harness renders both ways).
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/parser/parser.h"
+#include "engine/parser/work_budget.h"
+#include "engine/source/replay_switch.h"
+#include "support/harness.h"
+
+using dorvil_test::checkCases;
+
+TEST(CompiledBlocks, StatementsThatChangeBetweenPasses) {
+  checkCases({
+      {"a name that changes kind", "@foreach i (1, 2, 3, 4, 5) {[${x}]@if (${i} == 2) {@push(x, 1)} @else {@set(x, ${i})}}",
+       "[][1][[ARRAY]][3][4]"},
+      {"a name that must be rendered", "@set(f_1, 'x')@set(f_2, 'y')@foreach i (1, 2, 1, 2) {${f_${i}}.}", "x.y.x.y."},
+      {"a macro defined on the second pass and redefined on the fourth",
+       "@foreach i (1, 2, 3, 4, 5) {@m(${i})@if (${i} == 2) {@include('d2.kiv')}@if (${i} == 4) {@include('d4.kiv')}}",
+       "<3><4>(5)",
+       {"Undefined macro: @m at line 1", "Undefined macro: @m at line 1"},
+       {{"d2.kiv", "@macro(m, v) {<${v}>}"}, {"d4.kiv", "@macro(m, v) {(${v})}"}}},
+      {"a function call and a macro call",
+       "@macro(m, v) {<${v}>}@foreach i (1, 2, 3, 4) {@uc('a')@m(${i})}",
+       "A<1>A<2>A<3>A<4>"},
+      {"an error in the middle of a statement on one pass",
+       "@foreach i (1, 2, 3, 4, 5) {@if (${x} + 1) {a}b@if (${i} == 2) {@push(x, 1)} @else {@set(x, ${i})}|}",
+       "ab|ab| 1) a 1) a 1) a",
+       {"Syntax error, expected comma or close parenthesis at line 1 near <operator> '+'",
+        "Syntax error at line 1 near <openbrace> '{'",
+        "Syntax error, expected comma or close parenthesis at line 1 near <operator> '+'",
+        "Syntax error at line 1 near <openbrace> '{'",
+        "Syntax error, expected comma or close parenthesis at line 1 near <operator> '+'",
+        "Syntax error at line 1 near <openbrace> '{'"}},
+      {"@next and @last in nested blocks",
+       "@foreach i (1, 2, 3, 4, 5, 6) {<@if (${i} == 2) {@next}${i}@if (${i} == 5) {@last}>}", "<1><<3><4><5"},
+      {"a body without its closing brace", "@foreach i (1, 2, 3, 4) {a${i}",
+       "a1a2a3a4",
+       {"Unexpected end of file at line 1", "Unexpected end of file at line 1", "Unexpected end of file at line 1",
+        "Unexpected end of file at line 1", "Error, expected { block } at line 1"}},
+      {"messages on every pass keep their lines", "@foreach i (1, 2, 3, 4) {\n${i}\n@elsif\n@bogus()\n}\n",
+       "1\n\n\n2\n\n\n3\n\n\n4\n\n\n",
+       {"Syntax error at line 3 near <elsif> '@elsif'", "Undefined macro: @bogus at line 4",
+        "Syntax error at line 3 near <elsif> '@elsif'", "Undefined macro: @bogus at line 4",
+        "Syntax error at line 3 near <elsif> '@elsif'", "Undefined macro: @bogus at line 4",
+        "Syntax error at line 3 near <elsif> '@elsif'", "Undefined macro: @bogus at line 4"}},
+      {"a while body whose statements read more on later passes",
+       "@set(n, 0)@while (${n} < 5) {@set(n, ${n} + 1)@if (${n} > 3) {@set(s, ${n})}${s};}", ";;;4;5;"},
+      {"a macro body called many times, with a loop inside",
+       "@macro(row, v) {@foreach c (${v}, x) {[${c}]}}@foreach i (1, 2, 3, 4) {@row(${i})}", "[1][][2][][3][][4][]"},
+      {"modes changed inside a body over many passes",
+       "@foreach i (1, 2, 3, 4) {\n  a${i}\n@if (${i} == 2) {@ignoreindent}@if (${i} == 3) {@noignoreindent}\n  b\n}\n",
+       "  a1\n  b\n  a2\n  b\n  a3\n  b\n  a4\n  b\n"},
+  });
+}
+
+// A budget that runs out inside text written in one piece stops the render
+// at the byte where reading token by token stops.
+TEST(CompiledBlocks, BudgetRunsOutAtTheByteReadingStopsAt) {
+  const std::string text = "@foreach i (1, 2, 3, 4, 5) {a \\@ b@# c\n${i}\\\n d}";
+  auto renderUnder = [&](uint64_t steps, bool replay) {
+    KIV::ReplaySwitch::set(replay);
+    KIV::WorkBudget::set(steps);
+    KIV::Buffer buffer(text.data(), text.size());
+    KIV::Parser parser(buffer);
+    std::ostringstream out;
+    bool exhausted = false;
+    try {
+      parser.run(out);
+    } catch (const KIV::WorkBudgetExhausted&) {
+      exhausted = true;
+    }
+    KIV::WorkBudget::set(0);
+    KIV::ReplaySwitch::set(true);
+    return out.str() + (exhausted ? "|exhausted" : "|done");
+  };
+  for (uint64_t steps = 1; steps < 80; ++steps) {
+    EXPECT_EQ(renderUnder(steps, true), renderUnder(steps, false)) << steps << " steps";
+  }
+}
