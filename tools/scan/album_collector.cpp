@@ -131,16 +131,25 @@ void AlbumCollector::addTrack(ScannedTrack track) {
   count(album.genres, track.genre);
   if (track.year != 0) count(album.years, std::to_string(track.year));
   const unsigned disc = track.disc != 0 ? track.disc : folder.disc;
-  album.tracks.push_back(Track{std::move(track.title), std::move(track.fileName), artist,
-                               disc == 0 ? 1 : disc, track.track == 0 ? UINT_MAX : track.track, track.seconds,
-                               disc != 0, track.folder});
+  const auto title = static_cast<std::uint32_t>(album.texts.size());
+  album.texts.append(track.title).push_back('\0');
+  const auto fileName = static_cast<std::uint32_t>(album.texts.size());
+  album.texts.append(track.fileName).push_back('\0');
+  album.tracks.push_back(Track{title, fileName, artist, disc == 0 ? 1 : disc,
+                               track.track == 0 ? UINT_MAX : track.track, track.seconds, disc != 0,
+                               track.folder});
   ++tracks_;
 }
 
-std::string AlbumCollector::pathOf(std::uint32_t folder, const std::string& fileName) const {
+std::string AlbumCollector::pathOf(std::uint32_t folder, std::string_view fileName) const {
   const std::string& path = folders_[folder].path;
+  std::string joined;
+  joined.reserve(path.size() + 1 + fileName.size());
+  joined += path;
   // The root ("/", or "\\" once styled) ends in its separator already.
-  return !path.empty() && path.back() == separator_ ? path + fileName : path + separator_ + fileName;
+  if (path.empty() || path.back() != separator_) joined += separator_;
+  joined += fileName;
+  return joined;
 }
 
 std::string AlbumCollector::artistOf(const Album& album) {
@@ -155,15 +164,16 @@ AlbumEntry AlbumCollector::entryOf(Album& album) const {
   entry.genre = mostCommon(album.genres);
   entry.year = mostCommon(album.years);
   if (!album.tracks.empty()) entry.folder = folders_[album.tracks.front().folder].albumPath;
-  for (Track& track : album.tracks) {
+  entry.tracks.reserve(album.tracks.size());
+  for (const Track& track : album.tracks) {
     const AlbumFolder& folder = folders_[track.folder];
     if (entry.playlist.empty() && !folder.playlist.empty())
       entry.playlist = pathOf(track.folder, folder.playlist);
     if (entry.cover.empty() && !folder.cover.empty()) entry.cover = pathOf(track.folder, folder.cover);
-    entry.tracks.push_back(TrackEntry{std::move(track.title), pathOf(track.folder, track.fileName),
-                                      track.artist ? *track.artist : std::string(), numberText(track.track),
-                                      track.discKnown ? numberText(track.disc) : std::string(),
-                                      numberText(track.seconds)});
+    entry.tracks.push_back(
+        TrackEntry{std::string(album.text(track.title)), pathOf(track.folder, album.text(track.fileName)),
+                   track.artist ? *track.artist : std::string(), numberText(track.track),
+                   track.discKnown ? numberText(track.disc) : std::string(), numberText(track.seconds)});
   }
   return entry;
 }
@@ -172,9 +182,9 @@ void AlbumCollector::takeAlbums(const SortOptions& options, const AlbumSink& sin
   std::vector<SortKey> keys;
   keys.reserve(albums_.size());
   for (Album& album : albums_) {
-    std::sort(album.tracks.begin(), album.tracks.end(), [](const Track& a, const Track& b) {
-      return std::tie(a.disc, a.track, a.fileName, a.folder) <
-             std::tie(b.disc, b.track, b.fileName, b.folder);
+    std::sort(album.tracks.begin(), album.tracks.end(), [&album](const Track& a, const Track& b) {
+      const std::string_view aName = album.text(a.fileName), bName = album.text(b.fileName);
+      return std::tie(a.disc, a.track, aName, a.folder) < std::tie(b.disc, b.track, bName, b.folder);
     });
     std::string artist = toUtf8(artistOf(album), options.codePage);
     const std::string year = mostCommon(album.years);

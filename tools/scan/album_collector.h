@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct AlbumFolder {
   std::int64_t modified = 0;  // when the folder last changed (seconds)
 };
 
+// Texts hold no zero byte (the library takes none).
 struct ScannedTrack {
   std::string title;
   std::string fileName;
@@ -98,7 +100,8 @@ class AlbumCollector {
 
  private:
   struct Track {
-    std::string title, fileName;
+    // Where its title and its file name begin in its album's texts.
+    std::uint32_t title, fileName;
     // The track's artist, as kept in its album's tally (whose keys stay
     // where they are): a pointer, not another copy of the name per track.
     const std::string* artist;
@@ -112,10 +115,15 @@ class AlbumCollector {
     std::string albumArtist;
     bool compilation = false;
     std::map<std::string, unsigned> artists, genres, years;
+    // The titles and file names of its tracks, each ended by a zero byte
+    // (no text holds one), in one string: a long list costs one allocation
+    // per album for them, not two per track.
+    std::string texts;
     std::vector<Track> tracks;
+    std::string_view text(std::uint32_t at) const { return std::string_view(texts.c_str() + at); }
   };
   static std::string artistOf(const Album& album);
-  std::string pathOf(std::uint32_t folder, const std::string& fileName) const;
+  std::string pathOf(std::uint32_t folder, std::string_view fileName) const;
   AlbumEntry entryOf(Album& album) const;
 
   char separator_;
