@@ -106,6 +106,12 @@ dorvil: names that are not UTF-8, read as windows-1252 (1):
 [ "$err" = "$expected_summary" ] || fail "summary:"$'\n'"$(diff <(echo "$expected_summary") <(echo "$err"))"
 run --scan music/ --list
 cmp -s out.txt listed.json || fail "'music/' scans otherwise than 'music': $(diff out.txt listed.json | head -3)"
+# The threads change nothing in the list, nor in the summary.
+for threads in 1 3; do
+  run --scan music --list --threads "$threads"
+  cmp -s out.txt listed.json || fail "--threads $threads lists otherwise: $(diff out.txt listed.json | head -3)"
+  [ "$err" = "$expected_summary" ] || fail "--threads $threads: the summary differs: $(diff <(echo "$expected_summary") <(echo "$err"))"
+done
 
 # What --list writes reads back as an albums file into the same page as the
 # scan itself gives, every field and every extra one included.
@@ -238,7 +244,9 @@ for arguments in "--list" "--code-page=utf-8 fields.tpl out.txt" "--scan" "--sca
   "--scan music --list out.txt" "--scan music --raw fields.tpl out.txt" "--scan music --code-page=latin-9 --list" \
   "--scan music --paths=unix --list" "--scan music --scan music --list" "--scan music --list=xml" \
   "--scan music --code-page=windows-1252 --list" "--scan music --replace-a7=x --list" \
-  "--scan music --sort=size --list" "--scan music --exclude" "--sort=year fields.tpl out.txt"; do
+  "--scan music --sort=size --list" "--scan music --exclude" "--sort=year fields.tpl out.txt" \
+  "--scan music --threads 0 --list" "--scan music --threads=257 --list" "--scan music --threads two --list" \
+  "--scan music --list --threads" "--threads 2 fields.tpl out.txt"; do
   # shellcheck disable=SC2086
   run $arguments
   expect_status "arguments '$arguments'" 2
