@@ -253,6 +253,34 @@ for arguments in "--list" "--code-page=utf-8 fields.tpl out.txt" "--scan" "--sca
   [[ "$err" == dorvil:*$'\n'"Try 'dorvil --help'." ]] || fail "arguments '$arguments': standard error was '$err'"
 done
 
+# --- names that lead nowhere: a link loop (to a folder and to a file with an
+# audio name), a link to its own folder, a folder whose path is too long to
+# open (with a track in it, 24 folders of 200 letters down). Each is named,
+# and the first line counts what was not read beside the files skipped. ---
+mkdir -p odd/ok
+cp music/Hits/1.mp3 odd/ok/1.mp3
+ln -s loop_b odd/loop_a
+ln -s loop_a odd/loop_b
+ln -s loop_c.mp3 odd/loop_c.mp3
+ln -s . odd/self
+long_name=$(printf 'd%.0s' {1..200})
+(cd odd && for _ in {1..24}; do mkdir "$long_name" && cd "$long_name" || exit 1; done &&
+  cp "$work/music/Hits/1.mp3" deep.mp3) || fail "could not make the long path"
+# The first folder whose path is longer than the system opens (4096 bytes).
+long_path=odd$(for _ in {1..21}; do printf '/%s' "$long_name"; done)
+run --scan odd --list
+expect_status "links and long paths" 0
+expected_odd="dorvil: scanned 'odd': 1 album, 1 track, 1 file skipped, 3 folders or names not read
+dorvil: files skipped, cannot be read (1):
+  odd/loop_c.mp3: Too many levels of symbolic links
+dorvil: folders not entered again, reached before through a link (1):
+  odd/self
+dorvil: names not read, they lead nowhere or cannot be opened (3):
+  odd/loop_a: Too many levels of symbolic links
+  odd/loop_b: Too many levels of symbolic links
+  $long_path: File name too long"
+[ "$err" = "$expected_odd" ] || fail "links and long paths:"$'\n'"$(diff <(echo "$expected_odd") <(echo "$err") | cut -c1-200)"
+
 # --- permissions: root reads and lists everything, so only as another user ---
 if [ "$(id -u)" -ne 0 ]; then
   mkdir -p locked/closed && cp music/Section/*.flac locked/ && chmod 000 locked/closed "locked/01 part.flac"
