@@ -281,6 +281,20 @@ dorvil: names not read, they lead nowhere or cannot be opened (3):
   $long_path: File name too long"
 [ "$err" = "$expected_odd" ] || fail "links and long paths:"$'\n'"$(diff <(echo "$expected_odd") <(echo "$err") | cut -c1-200)"
 
+# --- raw AAC named .mp3, read by its content: its ID3v2 tag and the length
+# of its frames; one without a tag titled after its file; a sync word in junk
+# is no stream. ---
+bash "$here/scan/make_adts.sh" aac || fail "could not make the AAC folder"
+run --scan aac --list
+expect_status "AAC named .mp3" 0
+expect_file "AAC named .mp3" out.txt '{"albums": [
+{"artist":"Mira Holt","album":"Sea","genre":"","year":"","playlistpath":"","coverpath":"","folder":"aac","tracks":[{"title":"Tide","trackpath":"aac/tagged.mp3","artist":"Mira Holt","duration":"2"}]},
+{"artist":"","album":"aac","genre":"","year":"","playlistpath":"","coverpath":"","folder":"aac","tracks":[{"title":"bare","trackpath":"aac/bare.mp3","duration":"2"}]}
+]}
+'
+[[ "$err" == "dorvil: scanned 'aac': 2 albums, 2 tracks, 1 file skipped"$'\n'"dorvil: files skipped, no audio found in them (1):"$'\n'"  aac/junk.mp3"$'\n'* ]] ||
+  fail "AAC named .mp3: $err"
+
 # --- permissions: root reads and lists everything, so only as another user ---
 if [ "$(id -u)" -ne 0 ]; then
   mkdir -p locked/closed && cp music/Section/*.flac locked/ && chmod 000 locked/closed "locked/01 part.flac"

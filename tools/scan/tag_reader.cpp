@@ -16,6 +16,8 @@
 #include <memory>
 #include <set>
 
+#include "adts_stream.h"
+
 namespace dorvil_cli {
 
 namespace {
@@ -120,10 +122,17 @@ TrackTags readTrackTags(const std::string& path) {
     byContent = std::make_unique<TagLib::MP4::File>(path.c_str(), true, TagLib::AudioProperties::Fast);
     file = byContent.get();
   }
-  if (!hasAudio(file)) {
+  unsigned seconds = 0;
+  if (hasAudio(file)) {
+    seconds = static_cast<unsigned>(std::max(0, file->audioProperties()->lengthInSeconds()));
+  } else if (const AdtsStream adts = readAdtsStream(path); adts.found) {
+    // Raw AAC under an MPEG audio name: TagLib read its ID3v2 tag, but no
+    // frame of its audio.
+    seconds = adts.seconds;
+  } else {
     // TagLib says only that it found nothing; opening the file here tells
     // one that cannot be read (and why) from one without audio. Only files
-    // TagLib refused are opened twice.
+    // TagLib refused are opened again.
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) {
       tags.error = errno;
@@ -134,7 +143,7 @@ TrackTags readTrackTags(const std::string& path) {
     return tags;
   }
   tags.outcome = TagReadOutcome::Read;
-  const TagLib::PropertyMap properties = file->properties();
+  const TagLib::PropertyMap properties = file && file->isValid() ? file->properties() : TagLib::PropertyMap();
   const PropertyNames& names = propertyNames();
   tags.title = firstValue(properties, names.title);
   tags.artist = firstValue(properties, names.artist);
@@ -143,7 +152,7 @@ TrackTags readTrackTags(const std::string& path) {
   tags.genre = firstValue(properties, names.genre);
   tags.releaseId = firstValue(properties, names.releaseId);
   tags.compilation = leadingNumber(firstValue(properties, names.compilation)) != 0;
-  tags.seconds = static_cast<unsigned>(std::max(0, file->audioProperties()->lengthInSeconds()));
+  tags.seconds = seconds;
   const std::string date = firstValue(properties, names.date);
   const std::string track = firstValue(properties, names.track);
   const std::string disc = firstValue(properties, names.disc);
