@@ -17,6 +17,7 @@
 #include <set>
 
 #include "adts_stream.h"
+#include "cached_file_stream.h"
 
 namespace dorvil_cli {
 
@@ -115,7 +116,12 @@ bool hasAudioExtension(const std::string& fileName) {
 
 TrackTags readTrackTags(const std::string& path) {
   TrackTags tags;
-  TagLib::FileRef reference(path.c_str(), true, TagLib::AudioProperties::Fast);
+  CachedFileStream stream(path);
+  if (!stream.isOpen()) {
+    tags.error = stream.openError();
+    return tags;
+  }
+  TagLib::FileRef reference(&stream, true, TagLib::AudioProperties::Fast);
   TagLib::File* file = reference.file();
   std::unique_ptr<TagLib::File> byContent;
   if (!hasAudio(file) && startsLikeMp4(path)) {
