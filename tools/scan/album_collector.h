@@ -41,12 +41,17 @@ namespace dorvil_cli {
 // Texts are in the page's code page already; paths in the style chosen.
 struct AlbumFolder {
   std::string path;
-  std::string albumPath;  // `path`, or its parent for a disc folder
-  std::string albumName;  // the last part of `albumPath`: a folder album's title
-  unsigned disc = 0;      // the number a disc folder's name gives; 0 for none
-  std::string playlist;   // file names; empty when there is none
+  // `path`, or its parent for a disc folder: the first albumPathLength bytes
+  // of it, kept as a length (a collection has as many folders as albums).
+  std::uint32_t albumPathLength = 0;
+  // The last part of the album path, a folder album's title, from here.
+  std::uint32_t albumNameStart = 0;
+  unsigned disc = 0;     // the number a disc folder's name gives; 0 for none
+  std::string playlist;  // file names; empty when there is none
   std::string cover;
   std::int64_t modified = 0;  // when the folder last changed (seconds)
+  std::string_view albumPath() const { return std::string_view(path).substr(0, albumPathLength); }
+  std::string_view albumName() const { return albumPath().substr(albumNameStart); }
 };
 
 // Texts hold no zero byte (the library takes none).
@@ -105,9 +110,11 @@ class AlbumCollector {
     // The track's artist, as kept in its album's tally (whose keys stay
     // where they are): a pointer, not another copy of the name per track.
     const std::string* artist;
+    // 0 for a disc not known (ordered as disc 1); UINT_MAX for a track
+    // number not known (ordered last).
     unsigned disc, track, seconds;
-    bool discKnown;
     std::uint32_t folder;
+    unsigned discInOrder() const { return disc == 0 ? 1 : disc; }
   };
   struct Album {
     bool byFolder;
