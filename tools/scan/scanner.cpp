@@ -182,8 +182,9 @@ bool Scanner::scan(const std::string& folder, int& error) {
   });
   if (!walk.walk(folder, error)) return false;
 
-  // Tags are read on every core, a batch of files at a time, and taken in
-  // the order of the walk, so the albums do not depend on the threads.
+  // Tags are read on every core (or the threads asked for), a batch of
+  // files at a time, and taken in the order of the walk, so the albums do
+  // not depend on the threads.
   struct BatchFile {
     Folder* folder;
     std::size_t file;

@@ -1,6 +1,7 @@
 // The tag reader over TagLib's generic interface: every format TagLib
 // knows is read the same way, through its property map, which also carries
 // the album artist and the disc number that the basic tag interface lacks.
+// Files are read through a CachedFileStream, a block at a time.
 #include "tag_reader.h"
 
 #include <fileref.h>
