@@ -106,6 +106,12 @@ dorvil: names that are not UTF-8, read as windows-1252 (1):
 [ "$err" = "$expected_summary" ] || fail "summary:"$'\n'"$(diff <(echo "$expected_summary") <(echo "$err"))"
 run --scan music/ --list
 cmp -s out.txt listed.json || fail "'music/' scans otherwise than 'music': $(diff out.txt listed.json | head -3)"
+# The threads change nothing in the list, nor in the summary.
+for threads in 1 3; do
+  run --scan music --list --threads "$threads"
+  cmp -s out.txt listed.json || fail "--threads $threads lists otherwise: $(diff out.txt listed.json | head -3)"
+  [ "$err" = "$expected_summary" ] || fail "--threads $threads: the summary differs: $(diff <(echo "$expected_summary") <(echo "$err"))"
+done
 
 # What --list writes reads back as an albums file into the same page as the
 # scan itself gives, every field and every extra one included.
@@ -238,12 +244,56 @@ for arguments in "--list" "--code-page=utf-8 fields.tpl out.txt" "--scan" "--sca
   "--scan music --list out.txt" "--scan music --raw fields.tpl out.txt" "--scan music --code-page=latin-9 --list" \
   "--scan music --paths=unix --list" "--scan music --scan music --list" "--scan music --list=xml" \
   "--scan music --code-page=windows-1252 --list" "--scan music --replace-a7=x --list" \
-  "--scan music --sort=size --list" "--scan music --exclude" "--sort=year fields.tpl out.txt"; do
+  "--scan music --sort=size --list" "--scan music --exclude" "--sort=year fields.tpl out.txt" \
+  "--scan music --threads 0 --list" "--scan music --threads=257 --list" "--scan music --threads two --list" \
+  "--scan music --list --threads" "--threads 2 fields.tpl out.txt"; do
   # shellcheck disable=SC2086
   run $arguments
   expect_status "arguments '$arguments'" 2
   [[ "$err" == dorvil:*$'\n'"Try 'dorvil --help'." ]] || fail "arguments '$arguments': standard error was '$err'"
 done
+
+# --- names that lead nowhere: a link loop (to a folder and to a file with an
+# audio name), a link to its own folder, a folder whose path is too long to
+# open (with a track in it, 24 folders of 200 letters down). Each is named,
+# and the first line counts what was not read beside the files skipped. ---
+mkdir -p odd/ok
+cp music/Hits/1.mp3 odd/ok/1.mp3
+ln -s loop_b odd/loop_a
+ln -s loop_a odd/loop_b
+ln -s loop_c.mp3 odd/loop_c.mp3
+ln -s . odd/self
+long_name=$(printf 'd%.0s' {1..200})
+(cd odd && for _ in {1..24}; do mkdir "$long_name" && cd "$long_name" || exit 1; done &&
+  cp "$work/music/Hits/1.mp3" deep.mp3) || fail "could not make the long path"
+# The first folder whose path is longer than the system opens (4096 bytes).
+long_path=odd$(for _ in {1..21}; do printf '/%s' "$long_name"; done)
+run --scan odd --list
+expect_status "links and long paths" 0
+expected_odd="dorvil: scanned 'odd': 1 album, 1 track, 1 file skipped, 3 folders or names not read
+dorvil: files skipped, cannot be read (1):
+  odd/loop_c.mp3: Too many levels of symbolic links
+dorvil: folders not entered again, reached before through a link (1):
+  odd/self
+dorvil: names not read, they lead nowhere or cannot be opened (3):
+  odd/loop_a: Too many levels of symbolic links
+  odd/loop_b: Too many levels of symbolic links
+  $long_path: File name too long"
+[ "$err" = "$expected_odd" ] || fail "links and long paths:"$'\n'"$(diff <(echo "$expected_odd") <(echo "$err") | cut -c1-200)"
+
+# --- raw AAC named .mp3, read by its content: its ID3v2 tag and the length
+# of its frames; one without a tag titled after its file; a sync word in junk
+# is no stream. ---
+bash "$here/scan/make_adts.sh" aac || fail "could not make the AAC folder"
+run --scan aac --list
+expect_status "AAC named .mp3" 0
+expect_file "AAC named .mp3" out.txt '{"albums": [
+{"artist":"Mira Holt","album":"Sea","genre":"","year":"","playlistpath":"","coverpath":"","folder":"aac","tracks":[{"title":"Tide","trackpath":"aac/tagged.mp3","artist":"Mira Holt","duration":"2"}]},
+{"artist":"","album":"aac","genre":"","year":"","playlistpath":"","coverpath":"","folder":"aac","tracks":[{"title":"bare","trackpath":"aac/bare.mp3","duration":"2"}]}
+]}
+'
+[[ "$err" == "dorvil: scanned 'aac': 2 albums, 2 tracks, 1 file skipped"$'\n'"dorvil: files skipped, no audio found in them (1):"$'\n'"  aac/junk.mp3"$'\n'* ]] ||
+  fail "AAC named .mp3: $err"
 
 # --- permissions: root reads and lists everything, so only as another user ---
 if [ "$(id -u)" -ne 0 ]; then

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,7 +211,8 @@ TEST(AlbumCollector, GroupsAlbumsAsPeopleFileThem) {
 // after the others.
 TEST(AlbumCollector, OrdersAlbums) {
   if (!dorvil_cli::unicodeTextComplete()) {
-    GTEST_SKIP() << "built without ICU (as the Windows builds are): names are neither composed nor sorted by letter";
+    GTEST_SKIP()
+        << "built without ICU (as the Windows builds are): names are neither composed nor sorted by letter";
   }
   struct Case {
     dorvil_cli::AlbumOrder order;
@@ -309,6 +311,37 @@ TEST(AlbumsJson, RoundTripAndRefusals) {
             std::string::npos);
 }
 
+// An album is written byte for byte as the JSON library writes it, whatever
+// its texts hold: escapes, control characters, letters beyond ASCII, and
+// bytes that are not UTF-8 (written as U+FFFD).
+TEST(AlbumsJson, WrittenAsTheJsonLibraryWritesIt) {
+  const char* const texts[] = {"",
+                               "plain",
+                               "q\"uote\\ back/slash",
+                               "\b\t\n\f\r\x01\x1F\x7F",
+                               "\xC3\xA9t\xC3\xA9 \xCE\xA8 \xE2\x82\xAC \xF0\x9F\x8E\xB5 \xC2\xA7",
+                               "Ol\xE9",
+                               "cut \xE2\x82"};
+  for (const char* text : texts) {
+    AlbumEntry album;
+    album.artist = text;
+    album.folder = text;
+    album.tracks.push_back(TrackEntry{text, "p", text, "", "2", text});
+    album.tracks.push_back(TrackEntry{"t", "p", "", "", "", ""});
+    nlohmann::ordered_json object = {{"artist", text}, {"album", ""},        {"genre", ""},
+                                     {"year", ""},     {"playlistpath", ""}, {"coverpath", ""}};
+    if (*text) object["folder"] = text;
+    nlohmann::ordered_json first = {{"title", text}, {"trackpath", "p"}};
+    if (*text) first["artist"] = text;
+    first["discnumber"] = "2";
+    if (*text) first["duration"] = text;
+    object["tracks"] = {first, {{"title", "t"}, {"trackpath", "p"}}};
+    EXPECT_EQ(dorvil_cli::jsonAlbum(album, false),
+              ",\n" + object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+        << text;
+  }
+}
+
 // Cue sheets as rippers write them: a byte order mark, commands in any case,
 // titles with and without quotes, an INDEX 00 before the track's start, a
 // track without INDEX 01, two files; a file found by its name, or by its
@@ -342,7 +375,8 @@ TEST(CueSheet, ReadsTracksAndTheirLengths) {
 // Composed form: the same name has the same bytes however it was written.
 TEST(UnicodeText, ComposesDecomposedAccents) {
   if (!dorvil_cli::unicodeTextComplete()) {
-    GTEST_SKIP() << "built without ICU (as the Windows builds are): names are neither composed nor sorted by letter";
+    GTEST_SKIP()
+        << "built without ICU (as the Windows builds are): names are neither composed nor sorted by letter";
   }
   EXPECT_EQ(dorvil_cli::composedUtf8("Beyonce\xCC\x81"), "Beyonc\xC3\xA9");
   EXPECT_EQ(dorvil_cli::composedUtf8("plain"), "plain");

@@ -99,14 +99,109 @@ std::string jsonAlbumsHead() {
   return "{\"albums\": [\n";
 }
 
+namespace {
+
+// A string as the JSON library writes it (no \u escapes beyond the control
+// characters, letters as they are), for text known to be UTF-8.
+void appendJsonString(std::string& out, const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // where the run of bytes written as they are began
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    out += '\\';
+    switch (c) {
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '\b':
+        out += 'b';
+        break;
+      case '\t':
+        out += 't';
+        break;
+      case '\n':
+        out += 'n';
+        break;
+      case '\f':
+        out += 'f';
+        break;
+      case '\r':
+        out += 'r';
+        break;
+      default:
+        out += "u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text, plain, std::string::npos);
+  out += '"';
+}
+
+// Opens an object with the fields of objectOf(); the caller closes it.
+template <typename Entry, std::size_t N>
+void appendObject(std::string& out, const Entry& entry, const JsonField<Entry> (&fields)[N],
+                  std::size_t always) {
+  bool firstKey = true;
+  out += '{';
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::string& text = entry.*fields[i].text;
+    if (i >= always && text.empty()) continue;
+    if (!firstKey) out += ',';
+    firstKey = false;
+    out += '"';
+    out += fields[i].key;
+    out += "\":";
+    appendJsonString(out, text);
+  }
+}
+
+template <typename Entry, std::size_t N>
+bool allUtf8(const Entry& entry, const JsonField<Entry> (&fields)[N]) {
+  for (const JsonField<Entry>& field : fields) {
+    if (!isUtf8(entry.*field.text)) return false;
+  }
+  return true;
+}
+
+// The album written here, byte for byte as the JSON library writes it, when
+// every text is UTF-8 (as the scanner's always are): a long list is written
+// in a fraction of the time. False, writing nothing, otherwise.
+bool appendAlbumQuickly(std::string& out, const AlbumEntry& album) {
+  if (!allUtf8(album, kAlbumFields)) return false;
+  for (const TrackEntry& track : album.tracks) {
+    if (!allUtf8(track, kTrackFields)) return false;
+  }
+  appendObject(out, album, kAlbumFields, 6);
+  out += ",\"tracks\":[";
+  for (std::size_t i = 0; i < album.tracks.size(); ++i) {
+    if (i > 0) out += ',';
+    appendObject(out, album.tracks[i], kTrackFields, 2);
+    out += '}';
+  }
+  out += "]}";
+  return true;
+}
+
+}  // namespace
+
 std::string jsonAlbum(const AlbumEntry& album, bool first) {
+  std::string text = first ? "" : ",\n";
+  if (appendAlbumQuickly(text, album)) return text;
   Json object = objectOf(album, kAlbumFields, 6);
   Json tracks = Json::array();
   for (const TrackEntry& track : album.tracks) tracks.push_back(objectOf(track, kTrackFields, 2));
   object["tracks"] = std::move(tracks);
   // Bytes that are not UTF-8 cannot be written in JSON; the scanner gives
   // none, and any other becomes U+FFFD rather than stopping the list.
-  return (first ? "" : ",\n") + object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return text + object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string jsonAlbumsTail() {

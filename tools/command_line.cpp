@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <string>
 
 namespace dorvil_cli {
 
@@ -88,6 +89,9 @@ const char kUsage[] =
     "                      from it, so that a scan again reads only what changed\n"
     "  --allow-empty       with --scan: write the page (or list) also when no\n"
     "                      album was found; otherwise nothing is written (status 2)\n"
+    "  --threads N         with --scan: read the tags of N files at a time, each\n"
+    "                      on a thread of its own (1 to 256; the default: one per\n"
+    "                      processor); the albums are the same whatever N is\n"
     "  -h, --help          show this text and exit\n"
     "  --version           show the version and exit\n"
     "  --                  end of options\n"
@@ -135,6 +139,19 @@ bool optionWithValue(const std::string& argument, const std::string& name, int a
   }
   if (argument.compare(0, name.size() + 1, name + "=") != 0) return false;
   value = argument.substr(name.size() + 1);
+  return true;
+}
+
+// More threads than this would only wait for the disk and each other.
+constexpr unsigned kMostThreads = 256;
+
+// "--threads N": N a number of threads, 1 to kMostThreads.
+bool threadCount(const std::string& text, unsigned& threads) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned count = static_cast<unsigned>(std::stoul(text));
+  if (count < 1 || count > kMostThreads) return false;
+  threads = count;
   return true;
 }
 
@@ -207,6 +224,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
       if (value.empty()) return fail("--cache needs a FILE");
       options.scanOptions.cachePath = value;
       scanOnly = true;
+    } else if (optionWithValue(argument, "--threads", argc, argv, i, value)) {
+      if (!threadCount(value, options.scanOptions.threads))
+        return fail("--threads needs a number from 1 to " + std::to_string(kMostThreads));
+      scanOnly = true;
     } else if (argument == "--include-hidden") {
       options.scanOptions.walk.includeHidden = true;
       scanOnly = true;
@@ -243,7 +264,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
     if (scanOnly) {
       return fail(
           "the options of --scan (--list, --paths, --sort, --ignore-the, --exclude, --include-hidden, "
-          "--cache, --allow-empty) apply to --scan only");
+          "--cache, --allow-empty, --threads) apply to --scan only");
     }
     if (options.paths.size() < 2 || options.paths.size() > 3) {
       return fail("expected TEMPLATE OUTPUT [ALBUMS_FILE]");

@@ -93,10 +93,9 @@ AlbumFolder albumFolderAt(const std::string& path, char separator) {
   const std::size_t last = path.find_last_of(separator);
   if (last != std::string::npos) folder.disc = discFromFolderName(path.substr(last + 1));
   // A disc folder's album is its parent's.
-  folder.albumPath = folder.disc != 0 ? path.substr(0, last) : path;
-  const std::size_t parentLast = folder.albumPath.find_last_of(separator);
-  folder.albumName =
-      parentLast == std::string::npos ? folder.albumPath : folder.albumPath.substr(parentLast + 1);
+  folder.albumPathLength = static_cast<std::uint32_t>(folder.disc != 0 ? last : path.size());
+  const std::size_t parentLast = folder.albumPath().find_last_of(separator);
+  folder.albumNameStart = parentLast == std::string::npos ? 0 : static_cast<std::uint32_t>(parentLast + 1);
   return folder;
 }
 
@@ -111,18 +110,19 @@ void AlbumCollector::addTrack(ScannedTrack track) {
   // Folder albums and tagged albums never share a key; a release identifier
   // stands in for the folder.
   std::string key;
-  if (byFolder) {
-    key = '\1' + folder.albumPath;
+  if (!byFolder)
+    key.append(1, '\2').append(track.albumArtist).append(1, '\0').append(track.album).append(1, '\0');
+  if (byFolder || track.releaseId.empty()) {
+    key.append(1, '\1').append(folder.albumPath());
   } else {
-    key = '\2' + track.albumArtist + '\0' + track.album + '\0' +
-          (track.releaseId.empty() ? '\1' + folder.albumPath : '\2' + track.releaseId);
+    key.append(1, '\2').append(track.releaseId);
   }
   const auto found = albumByKey_.emplace(std::move(key), albums_.size());
   if (found.second) {
     Album album;
     album.byFolder = byFolder;
     album.albumArtist = track.albumArtist;
-    album.title = byFolder ? folder.albumName : track.album;
+    album.title = byFolder ? std::string(folder.albumName()) : track.album;
     albums_.push_back(std::move(album));
   }
   Album& album = albums_[found.first->second];
@@ -131,16 +131,24 @@ void AlbumCollector::addTrack(ScannedTrack track) {
   count(album.genres, track.genre);
   if (track.year != 0) count(album.years, std::to_string(track.year));
   const unsigned disc = track.disc != 0 ? track.disc : folder.disc;
-  album.tracks.push_back(Track{std::move(track.title), std::move(track.fileName), artist,
-                               disc == 0 ? 1 : disc, track.track == 0 ? UINT_MAX : track.track, track.seconds,
-                               disc != 0, track.folder});
+  const auto title = static_cast<std::uint32_t>(album.texts.size());
+  album.texts.append(track.title).push_back('\0');
+  const auto fileName = static_cast<std::uint32_t>(album.texts.size());
+  album.texts.append(track.fileName).push_back('\0');
+  album.tracks.push_back(Track{title, fileName, artist, disc, track.track == 0 ? UINT_MAX : track.track,
+                               track.seconds, track.folder});
   ++tracks_;
 }
 
-std::string AlbumCollector::pathOf(std::uint32_t folder, const std::string& fileName) const {
+std::string AlbumCollector::pathOf(std::uint32_t folder, std::string_view fileName) const {
   const std::string& path = folders_[folder].path;
+  std::string joined;
+  joined.reserve(path.size() + 1 + fileName.size());
+  joined += path;
   // The root ("/", or "\\" once styled) ends in its separator already.
-  return !path.empty() && path.back() == separator_ ? path + fileName : path + separator_ + fileName;
+  if (path.empty() || path.back() != separator_) joined += separator_;
+  joined += fileName;
+  return joined;
 }
 
 std::string AlbumCollector::artistOf(const Album& album) {
@@ -154,27 +162,32 @@ AlbumEntry AlbumCollector::entryOf(Album& album) const {
   entry.album = album.title;
   entry.genre = mostCommon(album.genres);
   entry.year = mostCommon(album.years);
-  if (!album.tracks.empty()) entry.folder = folders_[album.tracks.front().folder].albumPath;
-  for (Track& track : album.tracks) {
+  if (!album.tracks.empty()) entry.folder = std::string(folders_[album.tracks.front().folder].albumPath());
+  entry.tracks.reserve(album.tracks.size());
+  for (const Track& track : album.tracks) {
     const AlbumFolder& folder = folders_[track.folder];
     if (entry.playlist.empty() && !folder.playlist.empty())
       entry.playlist = pathOf(track.folder, folder.playlist);
     if (entry.cover.empty() && !folder.cover.empty()) entry.cover = pathOf(track.folder, folder.cover);
-    entry.tracks.push_back(TrackEntry{std::move(track.title), pathOf(track.folder, track.fileName),
+    entry.tracks.push_back(TrackEntry{std::string(album.text(track.title)),
+                                      pathOf(track.folder, album.text(track.fileName)),
                                       track.artist ? *track.artist : std::string(), numberText(track.track),
-                                      track.discKnown ? numberText(track.disc) : std::string(),
-                                      numberText(track.seconds)});
+                                      numberText(track.disc), numberText(track.seconds)});
   }
   return entry;
 }
 
 void AlbumCollector::takeAlbums(const SortOptions& options, const AlbumSink& sink) {
+  // No track joins an album any more: the room of their keys goes to the
+  // keys of the order.
+  std::unordered_map<std::string, std::size_t>().swap(albumByKey_);
   std::vector<SortKey> keys;
   keys.reserve(albums_.size());
   for (Album& album : albums_) {
-    std::sort(album.tracks.begin(), album.tracks.end(), [](const Track& a, const Track& b) {
-      return std::tie(a.disc, a.track, a.fileName, a.folder) <
-             std::tie(b.disc, b.track, b.fileName, b.folder);
+    std::sort(album.tracks.begin(), album.tracks.end(), [&album](const Track& a, const Track& b) {
+      const std::string_view aName = album.text(a.fileName), bName = album.text(b.fileName);
+      const unsigned aDisc = a.discInOrder(), bDisc = b.discInOrder();
+      return std::tie(aDisc, a.track, aName, a.folder) < std::tie(bDisc, b.track, bName, b.folder);
     });
     std::string artist = toUtf8(artistOf(album), options.codePage);
     const std::string year = mostCommon(album.years);
@@ -211,7 +224,6 @@ void AlbumCollector::takeAlbums(const SortOptions& options, const AlbumSink& sin
     albums_[index] = Album();
   }
   albums_.clear();
-  albumByKey_.clear();
   folders_.clear();
   tracks_ = 0;
 }

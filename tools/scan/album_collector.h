@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,14 +41,20 @@ namespace dorvil_cli {
 // Texts are in the page's code page already; paths in the style chosen.
 struct AlbumFolder {
   std::string path;
-  std::string albumPath;  // `path`, or its parent for a disc folder
-  std::string albumName;  // the last part of `albumPath`: a folder album's title
-  unsigned disc = 0;      // the number a disc folder's name gives; 0 for none
-  std::string playlist;   // file names; empty when there is none
+  // `path`, or its parent for a disc folder: the first albumPathLength bytes
+  // of it, kept as a length (a collection has as many folders as albums).
+  std::uint32_t albumPathLength = 0;
+  // The last part of the album path, a folder album's title, from here.
+  std::uint32_t albumNameStart = 0;
+  unsigned disc = 0;     // the number a disc folder's name gives; 0 for none
+  std::string playlist;  // file names; empty when there is none
   std::string cover;
   std::int64_t modified = 0;  // when the folder last changed (seconds)
+  std::string_view albumPath() const { return std::string_view(path).substr(0, albumPathLength); }
+  std::string_view albumName() const { return albumPath().substr(albumNameStart); }
 };
 
+// Texts hold no zero byte (the library takes none).
 struct ScannedTrack {
   std::string title;
   std::string fileName;
@@ -98,13 +105,16 @@ class AlbumCollector {
 
  private:
   struct Track {
-    std::string title, fileName;
+    // Where its title and its file name begin in its album's texts.
+    std::uint32_t title, fileName;
     // The track's artist, as kept in its album's tally (whose keys stay
     // where they are): a pointer, not another copy of the name per track.
     const std::string* artist;
+    // 0 for a disc not known (ordered as disc 1); UINT_MAX for a track
+    // number not known (ordered last).
     unsigned disc, track, seconds;
-    bool discKnown;
     std::uint32_t folder;
+    unsigned discInOrder() const { return disc == 0 ? 1 : disc; }
   };
   struct Album {
     bool byFolder;
@@ -112,10 +122,15 @@ class AlbumCollector {
     std::string albumArtist;
     bool compilation = false;
     std::map<std::string, unsigned> artists, genres, years;
+    // The titles and file names of its tracks, each ended by a zero byte
+    // (no text holds one), in one string: a long list costs one allocation
+    // per album for them, not two per track.
+    std::string texts;
     std::vector<Track> tracks;
+    std::string_view text(std::uint32_t at) const { return std::string_view(texts.c_str() + at); }
   };
   static std::string artistOf(const Album& album);
-  std::string pathOf(std::uint32_t folder, const std::string& fileName) const;
+  std::string pathOf(std::uint32_t folder, std::string_view fileName) const;
   AlbumEntry entryOf(Album& album) const;
 
   char separator_;

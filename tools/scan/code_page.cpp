@@ -1,5 +1,6 @@
 #include "code_page.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace dorvil_cli {
@@ -82,6 +83,12 @@ bool codePageFromName(const std::string& name, CodePage& codePage) {
 
 ConvertedText fromUtf8(const std::string& utf8, CodePage codePage) {
   ConvertedText converted;
+  // Most tags and names are printable ASCII, the same bytes in either code
+  // page: copied whole rather than a character at a time.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    converted.text = utf8;
+    return converted;
+  }
   converted.text.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -71,15 +73,24 @@ FileStamp stampOf(const std::string& path) {
 // few enough that their tags take little memory.
 constexpr std::size_t kBatchSize = 512;
 
-// Calls `read(i)` for each i below `count`, spread over the processors.
-void readInParallel(std::size_t count, const std::function<void(std::size_t)>& read) {
-  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+// How many files are read at the same time: as asked, else one per processor.
+unsigned threadsFor(unsigned asked) {
+  return asked != 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Calls `read(i)` for each i below `count`, on `threads` threads (this one
+// among them).
+void readInParallel(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& read) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) read(i);
   };
   std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads && t < count; ++t) helpers.emplace_back(work);
+  try {
+    for (std::size_t t = 1; t < threads && t < count; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The system gives no more threads: those there are read the rest.
+  }
   work();
   for (std::thread& helper : helpers) helper.join();
 }
@@ -104,12 +115,7 @@ struct Scanner::Folder {
   std::string playlist, cover;
   std::vector<std::string> cueSheets;
   std::string audioName(std::size_t i) const { return std::string(audioNames.c_str() + nameStarts[i]); }
-  // Tidies away what the reading no longer needs once every file was taken.
-  void forget() {
-    std::string().swap(audioNames);
-    std::vector<std::uint32_t>().swap(nameStarts);
-    std::vector<CueSheet>().swap(sheets);
-  }
+  std::size_t fileCount() const { return nameStarts.size(); }
   bool added = false;
   std::uint32_t index = 0;
   // The folder's cue sheets, read when its first track is taken.
@@ -157,7 +163,9 @@ void Scanner::showProgress(bool last) {
 
 bool Scanner::scan(const std::string& folder, int& error) {
   // The walk first, so that the number of files is known before reading.
-  std::vector<Folder> folders;
+  // Each folder is let go once its files were taken, so that what the walk
+  // listed shrinks as the albums grow.
+  std::deque<Folder> folders;
   FolderWalk walk(report_, options_.walk, [&](const std::string& path, const FolderContents& contents) {
     if (contents.audioFiles.empty()) return;
     folders.emplace_back();
@@ -174,18 +182,25 @@ bool Scanner::scan(const std::string& folder, int& error) {
   });
   if (!walk.walk(folder, error)) return false;
 
-  // Tags are read on every core, a batch of files at a time, and taken in
-  // the order of the walk, so the albums do not depend on the threads.
-  std::vector<std::pair<std::size_t, std::size_t>> batch;  // folder, file
+  // Tags are read on every core (or the threads asked for), a batch of
+  // files at a time, and taken in the order of the walk, so the albums do
+  // not depend on the threads.
+  struct BatchFile {
+    Folder* folder;
+    std::size_t file;
+  };
+  std::vector<BatchFile> batch;
   std::vector<TrackTags> tags;
   std::vector<FileStamp> stamps;
   std::vector<std::size_t> toRead;
+  const unsigned threads = threadsFor(options_.threads);
   const bool cached = !options_.cachePath.empty();
   if (cached) cache_.load(options_.cachePath);
   const auto pathOf = [&](std::size_t i) {
-    const Folder& owner = folders[batch[i].first];
-    return joinPath(owner.path, owner.audioName(batch[i].second));
+    return joinPath(batch[i].folder->path, batch[i].folder->audioName(batch[i].file));
   };
+  // Takes the batch's tracks in order; the number of folders at the front
+  // that were taken whole and let go.
   const auto takeBatch = [&] {
     tags.assign(batch.size(), TrackTags());
     stamps.assign(batch.size(), FileStamp());
@@ -202,21 +217,37 @@ bool Scanner::scan(const std::string& folder, int& error) {
         toRead.push_back(i);
       }
     }
-    readInParallel(toRead.size(), [&](std::size_t k) { tags[toRead[k]] = readTrackTags(pathOf(toRead[k])); });
+    readInParallel(threads, toRead.size(),
+                   [&](std::size_t k) { tags[toRead[k]] = readTrackTags(pathOf(toRead[k])); });
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      Folder& owner = folders[batch[i].first];
-      const std::string fileName = owner.audioName(batch[i].second);
+      Folder& owner = *batch[i].folder;
+      const std::string fileName = owner.audioName(batch[i].file);
       const std::string path = joinPath(owner.path, fileName);
       if (cached) cache_.keep(path, stamps[i].size, stamps[i].modified, tags[i]);
       takeTrack(path, fileName, tags[i], owner);
-      if (batch[i].second + 1 == owner.nameStarts.size()) owner.forget();
+    }
+    std::size_t released = 0;
+    if (!batch.empty()) {
+      // The folders before the batch's last file's are taken whole; its own
+      // too when that was its last file.
+      const BatchFile last = batch.back();
+      for (; &folders.front() != last.folder; ++released) folders.pop_front();
+      if (last.file + 1 == last.folder->fileCount()) {
+        folders.pop_front();
+        ++released;
+      }
     }
     batch.clear();
+    return released;
   };
-  for (std::size_t f = 0; f < folders.size(); ++f) {
-    for (std::size_t i = 0; i < folders[f].nameStarts.size(); ++i) {
-      batch.emplace_back(f, i);
-      if (batch.size() == kBatchSize) takeBatch();
+  std::size_t next = 0;  // the first folder not yet put into a batch
+  while (next < folders.size()) {
+    Folder& owner = folders[next++];
+    const std::size_t files = owner.fileCount();
+    for (std::size_t i = 0; i < files; ++i) {
+      batch.push_back(BatchFile{&owner, i});
+      // `owner` may be let go here, with its last file.
+      if (batch.size() == kBatchSize) next -= takeBatch();
     }
   }
   takeBatch();

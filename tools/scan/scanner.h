@@ -34,6 +34,9 @@ struct ScanOptions {
   std::string cachePath;
   // Where the count of files read is shown as it grows; null for nowhere.
   std::FILE* progress = nullptr;
+  // Files read at the same time, each on a thread of its own (--threads N);
+  // 0 for one per processor.
+  unsigned threads = 0;
 };
 
 class Scanner {

@@ -1,6 +1,7 @@
 // The tag reader over TagLib's generic interface: every format TagLib
 // knows is read the same way, through its property map, which also carries
 // the album artist and the disc number that the basic tag interface lacks.
+// Files are read through a CachedFileStream, a block at a time.
 #include "tag_reader.h"
 
 #include <fileref.h>
@@ -15,6 +16,9 @@
 #include <cstring>
 #include <memory>
 #include <set>
+
+#include "adts_stream.h"
+#include "cached_file_stream.h"
 
 namespace dorvil_cli {
 
@@ -38,10 +42,39 @@ const std::set<std::string>& audioExtensions() {
   return extensions;
 }
 
-std::string firstValue(const TagLib::PropertyMap& properties, const char* key) {
-  const auto found = properties.find(key);
-  if (found == properties.end() || found->second.isEmpty()) return std::string();
-  return found->second.front().to8Bit(true);
+// The names of the properties read, made once: a name made afresh for each
+// lookup cost as much as the lookup itself.
+struct PropertyNames {
+  const TagLib::String title{"TITLE"}, artist{"ARTIST"}, albumArtist{"ALBUMARTIST"}, album{"ALBUM"},
+      genre{"GENRE"}, releaseId{"MUSICBRAINZ_ALBUMID"}, compilation{"COMPILATION"}, date{"DATE"},
+      track{"TRACKNUMBER"}, disc{"DISCNUMBER"};
+};
+
+const PropertyNames& propertyNames() {
+  static const PropertyNames names;
+  return names;
+}
+
+// The text in UTF-8: an ASCII text (most tags) byte for byte, any other as
+// TagLib writes it.
+std::string utf8Of(const TagLib::String& text) {
+  std::string ascii;
+  ascii.reserve(text.size());
+  for (const wchar_t c : text) {
+    if (c < 0 || c >= 0x80) return text.to8Bit(true);
+    ascii += static_cast<char>(c);
+  }
+  return ascii;
+}
+
+std::string firstValue(const TagLib::PropertyMap& properties, const TagLib::String& key) {
+  // The map's own lookup, not PropertyMap::find, which makes an upper-case
+  // copy of every name it is asked for: these names are upper case already,
+  // as the map keeps them.
+  const TagLib::SimplePropertyMap& map = properties;
+  const auto found = map.find(key);
+  if (found == map.end() || found->second.isEmpty()) return std::string();
+  return utf8Of(found->second.front());
 }
 
 // The leading number of "3", "3/12" or "2004-05-01"; 0 when there is none.
@@ -84,17 +117,29 @@ bool hasAudioExtension(const std::string& fileName) {
 
 TrackTags readTrackTags(const std::string& path) {
   TrackTags tags;
-  TagLib::FileRef reference(path.c_str(), true, TagLib::AudioProperties::Fast);
+  CachedFileStream stream(path);
+  if (!stream.isOpen()) {
+    tags.error = stream.openError();
+    return tags;
+  }
+  TagLib::FileRef reference(&stream, true, TagLib::AudioProperties::Fast);
   TagLib::File* file = reference.file();
   std::unique_ptr<TagLib::File> byContent;
   if (!hasAudio(file) && startsLikeMp4(path)) {
     byContent = std::make_unique<TagLib::MP4::File>(path.c_str(), true, TagLib::AudioProperties::Fast);
     file = byContent.get();
   }
-  if (!hasAudio(file)) {
+  unsigned seconds = 0;
+  if (hasAudio(file)) {
+    seconds = static_cast<unsigned>(std::max(0, file->audioProperties()->lengthInSeconds()));
+  } else if (const AdtsStream adts = readAdtsStream(path); adts.found) {
+    // Raw AAC under an MPEG audio name: TagLib read its ID3v2 tag, but no
+    // frame of its audio.
+    seconds = adts.seconds;
+  } else {
     // TagLib says only that it found nothing; opening the file here tells
     // one that cannot be read (and why) from one without audio. Only files
-    // TagLib refused are opened twice.
+    // TagLib refused are opened again.
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) {
       tags.error = errno;
@@ -105,18 +150,19 @@ TrackTags readTrackTags(const std::string& path) {
     return tags;
   }
   tags.outcome = TagReadOutcome::Read;
-  const TagLib::PropertyMap properties = file->properties();
-  tags.title = firstValue(properties, "TITLE");
-  tags.artist = firstValue(properties, "ARTIST");
-  tags.albumArtist = firstValue(properties, "ALBUMARTIST");
-  tags.album = firstValue(properties, "ALBUM");
-  tags.genre = firstValue(properties, "GENRE");
-  tags.releaseId = firstValue(properties, "MUSICBRAINZ_ALBUMID");
-  tags.compilation = leadingNumber(firstValue(properties, "COMPILATION")) != 0;
-  tags.seconds = static_cast<unsigned>(std::max(0, file->audioProperties()->lengthInSeconds()));
-  const std::string date = firstValue(properties, "DATE");
-  const std::string track = firstValue(properties, "TRACKNUMBER");
-  const std::string disc = firstValue(properties, "DISCNUMBER");
+  const TagLib::PropertyMap properties = file && file->isValid() ? file->properties() : TagLib::PropertyMap();
+  const PropertyNames& names = propertyNames();
+  tags.title = firstValue(properties, names.title);
+  tags.artist = firstValue(properties, names.artist);
+  tags.albumArtist = firstValue(properties, names.albumArtist);
+  tags.album = firstValue(properties, names.album);
+  tags.genre = firstValue(properties, names.genre);
+  tags.releaseId = firstValue(properties, names.releaseId);
+  tags.compilation = leadingNumber(firstValue(properties, names.compilation)) != 0;
+  tags.seconds = seconds;
+  const std::string date = firstValue(properties, names.date);
+  const std::string track = firstValue(properties, names.track);
+  const std::string disc = firstValue(properties, names.disc);
   tags.year = leadingNumber(date);
   tags.track = leadingNumber(track);
   tags.disc = leadingNumber(disc);

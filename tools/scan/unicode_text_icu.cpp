@@ -14,9 +14,12 @@ namespace dorvil_cli {
 
 namespace {
 
-bool isAscii(const std::string& text) {
+// Whether every character is below U+0300, where the combining marks begin:
+// such a text is in composed form already (every character below it is).
+// In UTF-8 their lead bytes are below 0xCC, as every continuation byte is.
+bool composedAlready(const std::string& text) {
   for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (static_cast<unsigned char>(c) >= 0xCC) return false;
   }
   return true;
 }
@@ -36,8 +39,9 @@ const icu::Collator* nameCollator() {
 }  // namespace
 
 std::string composedUtf8(const std::string& utf8) {
-  // Most tags are plain ASCII, which is composed already.
-  if (isAscii(utf8) || !isUtf8(utf8)) return utf8;
+  // Most tags are ASCII or Latin letters, composed already; text that is
+  // not UTF-8 is left as it is either way.
+  if (composedAlready(utf8) || !isUtf8(utf8)) return utf8;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return utf8;
