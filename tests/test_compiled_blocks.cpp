@@ -56,6 +56,25 @@ TEST(CompiledBlocks, StatementsThatChangeBetweenPasses) {
   });
 }
 
+// Passing over a block reads its tokens (modes switch, lines count) and
+// balances its braces; a block passed over again is passed over in one move.
+TEST(CompiledBlocks, BlocksPassedOverAgain) {
+  checkCases({
+      {"branches not taken, with a mode switched inside",
+       "@foreach i (1, 2, 3, 4) {\n@if (${i} == 9) {\n@ignoreindent\n} @else {\n  e${i}\n}\n  z\n}\n", "e1\nz\ne2\nz\ne3\nz\ne4\nz\n"},
+      {"no block where one is passed over", "@foreach i (1, 2, 3, 4) {@if (0) x${i}|\n}",
+       "x1|\nx2|\nx3|\nx4|\n",
+       {"Error, expected { block } at line 1", "Error, expected { block } at line 1",
+        "Error, expected { block } at line 1", "Error, expected { block } at line 1"}},
+      {"a loop body passed over after its last pass, its brace never closed", "@foreach o (1, 2, 3) {@foreach i (1) {${o}",
+       "123",
+       {"Unexpected end of file at line 1", "Error, expected { block } at line 1", "Unexpected end of file at line 1",
+        "Unexpected end of file at line 1", "Error, expected { block } at line 1", "Unexpected end of file at line 1",
+        "Unexpected end of file at line 1", "Error, expected { block } at line 1", "Unexpected end of file at line 1",
+        "Error, expected { block } at line 1"}},
+  });
+}
+
 // A budget that runs out inside text written in one piece stops the render
 // at the byte where reading token by token stops.
 TEST(CompiledBlocks, BudgetRunsOutAtTheByteReadingStopsAt) {

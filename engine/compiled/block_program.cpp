@@ -19,20 +19,39 @@ std::shared_ptr<BlockPrograms> BlockPrograms::make() {
   return ReplaySwitch::on() ? std::make_shared<BlockPrograms>() : nullptr;
 }
 
-BlockPrograms::Visit BlockPrograms::enter(uint32_t offset, uint8_t state, bool loopBody) {
-  const uint64_t key = (uint64_t{offset} << 9) | (uint64_t{loopBody} << 8) | state;
+BlockPrograms::Entry* BlockPrograms::visit(uint64_t key, bool& secondVisit) {
+  secondVisit = false;
   auto found = blocks_.find(key);
   if (found == blocks_.end()) {
-    if (blocks_.size() < kMaxBlocks) blocks_.emplace(key, Entry{1, nullptr});
-    return {};
+    if (blocks_.size() < kMaxBlocks) blocks_.emplace(key, Entry{1, nullptr, nullptr});
+    return nullptr;
   }
-  Entry& entry = found->second;
-  if (entry.program) return {entry.program.get(), nullptr};
-  // Recorded on the second entry only: one that recorded nothing to keep
+  // Recorded on the second visit only: one that recorded nothing to keep
   // is read from then on.
-  if (entry.entries >= 2) return {};
-  entry.entries = 2;
-  return {nullptr, &entry};
+  Entry& entry = found->second;
+  if (entry.entries < 2) {
+    entry.entries = 2;
+    secondVisit = true;
+  }
+  return &entry;
+}
+
+// Keys: the offset, what is done there (0 a block run, 1 a loop body run, 2
+// a block passed over) and the reader's state.
+BlockPrograms::Visit BlockPrograms::enter(uint32_t offset, uint8_t state, bool loopBody) {
+  bool second = false;
+  Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{loopBody} << 8) | state, second);
+  if (entry == nullptr) return {};
+  if (entry->program) return {entry->program.get(), nullptr};
+  return {nullptr, second ? entry : nullptr};
+}
+
+BlockPrograms::SkipVisit BlockPrograms::enterSkip(uint32_t offset, uint8_t state) {
+  bool second = false;
+  Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{2} << 8) | state, second);
+  if (entry == nullptr) return {};
+  if (entry->skip) return {entry->skip.get(), nullptr};
+  return {nullptr, second ? entry : nullptr};
 }
 
 void BlockPrograms::keep(Entry& entry, BlockProgram&& program) {

@@ -80,22 +80,34 @@ struct BlockProgram {
   const BlockOp* opAt(uint32_t offset, uint8_t state) const;
 };
 
+// How passing over a block without running it (a branch not taken, a loop
+// body after its last pass) moved the reader, and whether no block stood
+// there ("{" missing, or no "}" before the end). Passing over reads tokens
+// and balances braces, nothing else: where it ends depends on the bytes and
+// the reader state alone.
+struct BlockSkip {
+  OpMove move;
+  bool failed = false;
+};
+
 // The programs of the blocks of one source (a template, an included file, a
 // macro body), shared by everything that runs that source. A block is
 // recorded on its second entry (a text read once pays nothing) and run from
-// its program on every entry after that.
+// its program on every entry after that; a block passed over is recorded
+// and replayed the same way.
 class BlockPrograms {
  public:
   // A store, or null while replaying is switched off (then blocks are read).
   static std::shared_ptr<BlockPrograms> make();
 
-  // What to do with the block entered where the reader stands (`offset`,
-  // `state`, and whether it is a loop body): run `program` when there is
-  // one, record it when `record` is set, otherwise read.
   struct Entry {
     uint32_t entries = 0;
     std::unique_ptr<const BlockProgram> program;
+    std::unique_ptr<const BlockSkip> skip;
   };
+  // What to do with the block entered where the reader stands (`offset`,
+  // `state`, and whether it is a loop body): run `program` when there is
+  // one, record it when `record` is set, otherwise read.
   struct Visit {
     const BlockProgram* program = nullptr;
     Entry* record = nullptr;  // where a recorded program is kept
@@ -104,6 +116,14 @@ class BlockPrograms {
   // Keeps `program` in `entry` (see Visit::record); beyond the caps it is
   // dropped and the block is read.
   void keep(Entry& entry, BlockProgram&& program);
+
+  // The same for a block passed over from where the reader stands.
+  struct SkipVisit {
+    const BlockSkip* skip = nullptr;
+    Entry* record = nullptr;
+  };
+  SkipVisit enterSkip(uint32_t offset, uint8_t state);
+  void keepSkip(Entry& entry, const BlockSkip& skip) { entry.skip = std::make_unique<const BlockSkip>(skip); }
 
  private:
   // Programs repeat the texts of their blocks: caps keep a huge template read
@@ -114,6 +134,8 @@ class BlockPrograms {
   std::size_t ops_ = 0;
   std::size_t text_ = 0;
   std::unordered_map<uint64_t, Entry> blocks_;
+  // The entry of `key`, counted; null on its first visit (or beyond the cap).
+  Entry* visit(uint64_t key, bool& secondVisit);
 };
 
 }  // namespace KIV

@@ -133,8 +133,29 @@ void ParserState::writePlainName(std::ostream* out, const BlockOp& name) {
   if (out && !text.empty()) writeText(*out, text);
 }
 
+// Passes over a block without running it. Where that ends depends on the
+// bytes and the reader state alone, so a block passed over before is passed
+// over in one move (see BlockSkip).
 void ParserState::skipBlock() {
-  if (lexer.skipBraceBlock()) recordError("Error, expected { block }");
+  bool failed;
+  if (programs) {
+    const Lexer::Mark start = lexer.mark();
+    const BlockPrograms::SkipVisit visit = programs->enterSkip(start.offset, start.state);
+    if (visit.skip != nullptr) {
+      lexer.replayMove(start, visit.skip->move.move, visit.skip->move.columnRestarts);
+      failed = visit.skip->failed;
+    } else {
+      failed = lexer.skipBraceBlock();
+      if (visit.record != nullptr) {
+        const Lexer::Mark end = lexer.mark();
+        programs->keepSkip(*visit.record,
+                           {{lexer.moveSince(start), end.columnRestarts - start.columnRestarts}, failed});
+      }
+    }
+  } else {
+    failed = lexer.skipBraceBlock();
+  }
+  if (failed) recordError("Error, expected { block }");
 }
 
 void ParserState::recordError(const std::string& message, const Token* token) {
