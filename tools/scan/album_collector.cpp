@@ -155,15 +155,23 @@ AlbumEntry AlbumCollector::entryOf(Album& album) const {
   entry.genre = mostCommon(album.genres);
   entry.year = mostCommon(album.years);
   if (!album.tracks.empty()) entry.folder = folders_[album.tracks.front().folder].albumPath;
+  // The first cover of each kind, in track order; the kind says which wins.
+  std::string covers[4];
   for (Track& track : album.tracks) {
     const AlbumFolder& folder = folders_[track.folder];
     if (entry.playlist.empty() && !folder.playlist.empty())
       entry.playlist = pathOf(track.folder, folder.playlist);
-    if (entry.cover.empty() && !folder.cover.empty()) entry.cover = pathOf(track.folder, folder.cover);
+    if (covers[0].empty()) covers[0] = folder.parentCover;
+    if (covers[1].empty()) covers[1] = folder.cover;
+    if (covers[2].empty()) covers[2] = folder.largestPicture;
+    if (covers[3].empty()) covers[3] = folder.embeddedCover;
     entry.tracks.push_back(TrackEntry{std::move(track.title), pathOf(track.folder, track.fileName),
                                       track.artist ? *track.artist : std::string(), numberText(track.track),
                                       track.discKnown ? numberText(track.disc) : std::string(),
                                       numberText(track.seconds)});
+  }
+  for (std::string& cover : covers) {
+    if (entry.cover.empty()) entry.cover = std::move(cover);
   }
   return entry;
 }
