@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "folder_walk.h"
-
 namespace dorvil_cli {
 
 namespace fs = std::filesystem;
@@ -42,7 +40,7 @@ bool CoverStore::prepare(int& error) const {
 }
 
 std::string CoverStore::pathOf(const std::string& name) const {
-  return joinPath(folder_, name);
+  return !folder_.empty() && folder_.back() == '/' ? folder_ + name : folder_ + '/' + name;
 }
 
 std::string CoverStore::keep(const std::string& bytes, int& error) const {
