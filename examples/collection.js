@@ -1,14 +1,14 @@
 // collection.js: the search box of collection.html.kiv, written into the
-// page. No network, no library: each album's text is read from the page once,
-// at the first search, and each search shows the albums that hold every word
-// typed, in any case and with or without accents.
+// page before the albums. No network, no library: each album's text is read
+// from the page once, at the first search, and each search shows the albums
+// that hold every word typed, in any case and with or without accents.
 (function () {
   'use strict';
-  var albums = document.querySelectorAll('.album');
+  // Live: the albums parsed so far, all of them once the page is loaded.
+  var albums = document.getElementsByClassName('album');
   var box = document.getElementById('search');
   var shown = document.getElementById('shown');
-  var nothing = document.getElementById('nothing');
-  var texts = null;
+  var texts = [];
   var waiting = false;
 
   function plain(text) {
@@ -17,21 +17,34 @@
 
   function filter() {
     waiting = false;
-    if (!texts) {
-      texts = [];
-      for (var i = 0; i < albums.length; i++) texts.push(plain(albums[i].textContent));
-    }
     var words = plain(box.value).split(/\s+/).filter(Boolean);
     var count = 0;
-    for (var j = 0; j < albums.length; j++) {
-      var text = texts[j];
+    for (var i = 0; i < albums.length; i++) {
+      if (texts.length === i) texts.push(plain(albums[i].textContent));
+      var text = texts[i];
       var match = words.every(function (word) { return text.indexOf(word) >= 0; });
-      if (albums[j].hidden === match) albums[j].hidden = !match;
+      if (albums[i].hidden === match) albums[i].hidden = !match;
       if (match) count++;
     }
     shown.textContent = count;
-    nothing.hidden = count > 0;
+    var nothing = document.getElementById('nothing');
+    if (nothing) nothing.hidden = count > 0;
   }
+
+  // Reads the albums' texts while nothing else is to be done, so that the
+  // first search need not.
+  function readAhead(deadline) {
+    while (texts.length < albums.length && deadline.timeRemaining() > 1) {
+      texts.push(plain(albums[texts.length].textContent));
+    }
+    if (texts.length < albums.length) requestIdleCallback(readAhead);
+  }
+
+  // Albums that arrived after a search are searched too.
+  document.addEventListener('DOMContentLoaded', function () {
+    if (box.value) filter();
+    if (window.requestIdleCallback) requestIdleCallback(readAhead);
+  });
 
   // One search per frame, however fast one types.
   box.addEventListener('input', function () {
