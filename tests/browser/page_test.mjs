@@ -34,7 +34,7 @@ const browser = await puppeteer.launch({
 });
 try {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1200, height: 900 });
+  await page.setViewport({ width: 1000, height: 720 });
   const problems = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
@@ -115,10 +115,10 @@ try {
   check(trackLink.endsWith('/Salt & Pepper/Live #1 100%?/01 Say When.mp3'), `a track links to its file: ${trackLink}`);
 
   // The screenshot as a visitor sees the page: no album picked, the tracks
-  // of a compilation and of a two-disc album opened.
+  // of two albums opened.
   await page.evaluate(() => {
     location.hash = '';
-    for (const title of ['Hits', 'Double']) {
+    for (const title of ['Night Songs', 'Live <2001>']) {
       const album = [...document.querySelectorAll('.album')].find((a) => a.querySelector('.title').textContent === title);
       album.querySelector('details').open = true;
     }
