@@ -42,17 +42,22 @@ bash "$here/../covers/make_collection.sh" "$work/music" || { echo "FAIL: could n
 (cd "$examples" && "$program" --scan "$work/music" --covers "$work/covers" collection.html.kiv "$work/page.html") ||
   { echo "FAIL: the page was not rendered" >&2; exit 1; }
 cp "$work/page.html" "$artefacts/collection.html"
+# The page of an empty collection takes the other branches.
+(cd "$examples" && "$program" collection.html.kiv "$work/empty.html") ||
+  { echo "FAIL: the page of no albums was not rendered" >&2; exit 1; }
 
 # Valid HTML5, as far as tidy tells: it predates the "loading" and
 # "decoding" attributes of images, and flags letters beyond ASCII in a URL,
 # which HTML5 allows; everything else it says is a fault.
-tidy -errors -q "$work/page.html" 2>&1 |
-  grep -v -e 'proprietary attribute "loading"' -e 'proprietary attribute "decoding"' \
-    -e 'escaping malformed URI reference' >"$work/tidy.txt"
-if [ -s "$work/tidy.txt" ]; then
-  echo "FAIL: the page is not valid HTML5:" >&2
-  head -20 "$work/tidy.txt" >&2
-  exit 1
-fi
+for page in page.html empty.html; do
+  tidy -errors -q "$work/$page" 2>&1 |
+    grep -v -e 'proprietary attribute "loading"' -e 'proprietary attribute "decoding"' \
+      -e 'escaping malformed URI reference' >"$work/tidy.txt"
+  if [ -s "$work/tidy.txt" ]; then
+    echo "FAIL: $page is not valid HTML5:" >&2
+    head -20 "$work/tidy.txt" >&2
+    exit 1
+  fi
+done
 
 DORVIL_CHROMIUM=$chromium node "$here/page_test.mjs" "$work/page.html" "$artefacts"
