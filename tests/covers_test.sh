@@ -90,8 +90,13 @@ cmp -s page.txt again.txt || fail "a scan again names other covers: $(diff page.
 [ "$(stat -c '%i %Y' covers/*)" = "$before" ] || fail "a scan again wrote the covers again"
 
 # --- --thumbnails: copies no larger than SIZE for the larger pictures, the
-# pictures themselves where they are smaller (teal.png is 240 pixels) ---
+# pictures themselves where they are smaller (teal.png is 240 pixels); a
+# renderer built without gdk-pixbuf refuses the option, saying so ---
 run --scan music --covers thumbs --thumbnails 250 covers.kiv page.txt
+if [[ "$err" == *"built without gdk-pixbuf"* ]]; then
+  [ "$status" -eq 2 ] || fail "--thumbnails without gdk-pixbuf: status $status"
+  echo "note: this dorvil was built without gdk-pixbuf; --thumbnails is checked only to be refused"
+else
 [ "$status" -eq 0 ] || fail "--thumbnails: status $status: $err"
 grep -qxF 'Night Songs=music/Ana Lima/Night Songs/Folder.PNG' page.txt || fail "--thumbnails: a small picture was copied"
 grep -q '^Demos=$' page.txt || fail "--thumbnails: the album without a picture got one"
@@ -114,6 +119,7 @@ run --scan music --covers thumbs --thumbnails 250 covers.kiv page.txt
 grep -qxF 'Demos=music/Quiet/Demos/cover.jpg' page.txt || fail "a broken picture: $(grep Demos page.txt)"
 [[ "$err" == *"covers not shown as asked"*"(1):"$'\n'"  music/Quiet/Demos/cover.jpg: "* ]] ||
   fail "a broken picture is not named in the summary: $err"
+fi
 
 # --- the options' refusals ---
 printf 'x' >a_file
