@@ -97,28 +97,28 @@ if [[ "$err" == *"built without gdk-pixbuf"* ]]; then
   [ "$status" -eq 2 ] || fail "--thumbnails without gdk-pixbuf: status $status"
   echo "note: this dorvil was built without gdk-pixbuf; --thumbnails is checked only to be refused"
 else
-[ "$status" -eq 0 ] || fail "--thumbnails: status $status: $err"
-grep -qxF 'Night Songs=music/Ana Lima/Night Songs/Folder.PNG' page.txt || fail "--thumbnails: a small picture was copied"
-grep -q '^Demos=$' page.txt || fail "--thumbnails: the album without a picture got one"
-while IFS='=' read -r album cover; do
-  case $album in Night\ Songs | Scans | Demos) continue ;; esac
-  [[ "$cover" =~ ^thumbs/[0-9a-f]{16}-250\.jpg$ ]] || { fail "--thumbnails: $album's cover is '$cover'"; continue; }
-  size=$(file -b "$cover" | grep -o '[0-9]\+x[0-9]\+' | tail -1)
-  [ "$size" = 250x250 ] || fail "--thumbnails: $cover is $size, not 250x250"
-done <page.txt
-before=$(stat -c '%i %Y' thumbs/*)
-sleep 1
-run --scan music --covers thumbs --thumbnails 250 covers.kiv again.txt
-cmp -s page.txt again.txt || fail "--thumbnails again names other copies: $(diff page.txt again.txt)"
-[ "$(stat -c '%i %Y' thumbs/*)" = "$before" ] || fail "--thumbnails again made the copies again"
+  [ "$status" -eq 0 ] || fail "--thumbnails: status $status: $err"
+  grep -qxF 'Night Songs=music/Ana Lima/Night Songs/Folder.PNG' page.txt || fail "--thumbnails: a small picture was copied"
+  grep -q '^Demos=$' page.txt || fail "--thumbnails: the album without a picture got one"
+  while IFS='=' read -r album cover; do
+    case $album in Night\ Songs | Scans | Demos) continue ;; esac
+    [[ "$cover" =~ ^thumbs/[0-9a-f]{16}-250\.jpg$ ]] || { fail "--thumbnails: $album's cover is '$cover'"; continue; }
+    size=$(file -b "$cover" | grep -o '[0-9]\+x[0-9]\+' | tail -1)
+    [ "$size" = 250x250 ] || fail "--thumbnails: $cover is $size, not 250x250"
+  done <page.txt
+  before=$(stat -c '%i %Y' thumbs/*)
+  sleep 1
+  run --scan music --covers thumbs --thumbnails 250 covers.kiv again.txt
+  cmp -s page.txt again.txt || fail "--thumbnails again names other copies: $(diff page.txt again.txt)"
+  [ "$(stat -c '%i %Y' thumbs/*)" = "$before" ] || fail "--thumbnails again made the copies again"
 
-# A picture that cannot be read is named in the summary and shown as it is.
-printf 'not a picture' >"music/Quiet/Demos/cover.jpg"
-run --scan music --covers thumbs --thumbnails 250 covers.kiv page.txt
-[ "$status" -eq 0 ] || fail "a broken picture: status $status"
-grep -qxF 'Demos=music/Quiet/Demos/cover.jpg' page.txt || fail "a broken picture: $(grep Demos page.txt)"
-[[ "$err" == *"covers not shown as asked"*"(1):"$'\n'"  music/Quiet/Demos/cover.jpg: "* ]] ||
-  fail "a broken picture is not named in the summary: $err"
+  # A picture that cannot be read is named in the summary and shown as it is.
+  printf 'not a picture' >"music/Quiet/Demos/cover.jpg"
+  run --scan music --covers thumbs --thumbnails 250 covers.kiv page.txt
+  [ "$status" -eq 0 ] || fail "a broken picture: status $status"
+  grep -qxF 'Demos=music/Quiet/Demos/cover.jpg' page.txt || fail "a broken picture: $(grep Demos page.txt)"
+  [[ "$err" == *"covers not shown as asked"*"(1):"$'\n'"  music/Quiet/Demos/cover.jpg: "* ]] ||
+    fail "a broken picture is not named in the summary: $err"
 fi
 
 # --- the options' refusals ---
