@@ -121,9 +121,10 @@ struct Scanner::Folder {
   }
   bool added = false;
   std::uint32_t index = 0;
-  // Whether a picture of the folder (or of its parent) is its cover; else
-  // how many of its tracks' tags were searched for one.
-  bool hasPicture = false;
+  // Whether a picture of the folder (or of its parent) is its cover, known
+  // once it is added; else how many of its tracks' tags were searched for
+  // one.
+  bool hasPicture = true;
   unsigned embeddedTries = 0;
   // The folder's cue sheets, read when its first track is taken.
   bool sheetsRead = false;
@@ -330,7 +331,7 @@ bool Scanner::takeCueTracks(const std::string& path, const std::string& fileName
   return false;
 }
 
-std::uint32_t Scanner::addFolder(const Folder& folder) {
+std::uint32_t Scanner::addFolder(Folder& folder) {
   AlbumFolder added =
       albumFolderAt(nameText(styled(folder.path), folder.path), separatorFor(options_.pathStyle));
   if (!folder.playlist.empty())
@@ -351,6 +352,8 @@ std::uint32_t Scanner::addFolder(const Folder& folder) {
     added.largestPicture = pagePictureOfFile(joinPath(folder.path, folder.pictures.largest));
   } else if (parent && !parent->largest.empty()) {
     added.largestPicture = pagePictureOfFile(joinPath(parentPath, parent->largest));
+  } else {
+    folder.hasPicture = false;
   }
   std::error_code failure;
   const auto modified = std::filesystem::last_write_time(folder.path, failure);
@@ -366,15 +369,8 @@ const FolderPictures& Scanner::parentPictures(const std::string& parent) {
 }
 
 void Scanner::takeEmbeddedCover(const std::string& path, Folder& folder) {
-  if (options_.coversFolder.empty() || folder.embeddedTries >= kEmbeddedCoverTries) return;
-  if (folder.embeddedTries == 0) {
-    const AlbumFolder shape = albumFolderAt(folder.path, '/');
-    const std::size_t parentEnd = folder.path.find_last_of('/');
-    folder.hasPicture = !folder.pictures.named.empty() || !folder.pictures.largest.empty() ||
-                        (shape.disc != 0 && parentEnd != std::string::npos && parentEnd > 0 &&
-                         !parentPictures(folder.path.substr(0, parentEnd)).largest.empty());
-  }
-  if (folder.hasPicture) return;
+  if (options_.coversFolder.empty() || folder.hasPicture || folder.embeddedTries >= kEmbeddedCoverTries)
+    return;
   ++folder.embeddedTries;
   const std::string picture = readEmbeddedCover(path);
   if (picture.empty()) return;

@@ -72,7 +72,9 @@ class Scanner {
                      Folder& folder);
   // Keeps one file's track, or reports why not.
   void takeTrack(const std::string& path, const std::string& fileName, const TrackTags& tags, Folder& folder);
-  std::uint32_t addFolder(const Folder& folder);
+  // Adds the folder to the albums' table, with its cover where it has a
+  // picture (else `hasPicture` becomes false).
+  std::uint32_t addFolder(Folder& folder);
   // The pictures of a disc folder's parent, listed once for all its discs.
   const FolderPictures& parentPictures(const std::string& parent);
   // Takes the cover out of the track's tags when its folder has no picture.
