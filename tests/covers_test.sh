@@ -16,7 +16,8 @@ program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 export LC_ALL=C.UTF-8
 
-if "$program" --scan . --list 2>&1 >/dev/null | grep -q 'built without TagLib'; then
+# Asked of a folder that does not exist, so that nothing is walked.
+if "$program" --scan /nonexistent/dorvil-probe --list 2>&1 >/dev/null | grep -q 'built without TagLib'; then
   echo "SKIPPED: this dorvil was built without TagLib (install libtag1-dev and configure again)"
   exit 77
 fi

@@ -29,7 +29,8 @@ command -v node >/dev/null || skip "no Node.js (Debian: apt-get install nodejs n
 [ -d "$here/node_modules/puppeteer-core" ] || skip "the browser driver is not installed (run 'npm ci' in tests/browser)"
 "$chromium" --headless --no-sandbox --disable-gpu --dump-dom about:blank >/dev/null 2>&1 ||
   skip "Chromium at $chromium does not start here"
-if "$program" --scan . --list 2>&1 >/dev/null | grep -q 'built without TagLib'; then
+# Asked of a folder that does not exist, so that nothing is walked.
+if "$program" --scan /nonexistent/dorvil-probe --list 2>&1 >/dev/null | grep -q 'built without TagLib'; then
   skip "this dorvil was built without TagLib, so it cannot scan the collection"
 fi
 for tool in sox flac lame tidy; do
