@@ -49,8 +49,10 @@ install(FILES README.md LICENSE docs/template-language.md DESTINATION ${CMAKE_IN
 if(TARGET dorvil_cli)
   install(FILES docs/dorvil.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-install(FILES examples/README.md examples/album-list.html.kiv examples/album-list.xml.kiv examples/footer.kiv
-              examples/albums.txt
+install(FILES examples/README.md examples/album-list.html.kiv examples/album-list.utf8.html.kiv
+              examples/album-list.xml.kiv examples/footer.kiv examples/albums.txt examples/collection.html.kiv
+              examples/collection.windows-1252.html.kiv examples/collection.css examples/collection.js
+              examples/album-list.json.kiv examples/album-list.windows-1252.json.kiv examples/json-string.kiv
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES examples/host/README.md examples/host/CMakeLists.txt examples/host/album_host.c
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/host)

@@ -78,6 +78,10 @@ phase "configure (sanitizers)" configure build-sanitize -DCMAKE_BUILD_TYPE=Debug
 phase "build (sanitizers)" cmake --build build-sanitize -j "$jobs"
 phase "tests (sanitizers)" sanitized_ctest
 
+# The collection page opened in headless Chromium; skipped, saying why, where
+# no browser or driver is installed. Its screenshots stay in build/browser-test.
+phase "browser (collection page)" tests/browser/run.sh build/tools/dorvil build/browser-test
+
 phase "package (install and use)" scripts/test-package.sh
 # Each width on its own, so that the summary can show 32 bits skipped on a
 # machine that cannot run them (scripts/test-windows.sh says why).

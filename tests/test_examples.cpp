@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,47 @@ TEST_F(Examples, XmllintAcceptsBothPagesWithoutComplaint) {
       EXPECT_EQ(result.diagnostics, "");
     }
   }
+}
+
+// The JSON export, for texts in the host's code page and in UTF-8: every
+// byte a record can hold (all but the zero byte and the separator 0xA7),
+// quotes, backslashes and control characters included, reaches a JSON
+// parser as the text it stands for.
+TEST_F(Examples, JsonExportReadsBackAtAnyContent) {
+  const dorvil_test::Files files = {
+      {"json-string.kiv", dorvil_test::readFile(kExamples + "json-string.kiv")},
+      {"album-list.json.kiv", dorvil_test::readFile(kExamples + "album-list.json.kiv")}};
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c) {
+    if (c != 0xA7) everyByte += static_cast<char>(c);
+  }
+  const std::string separator = "\xA7";
+  const std::vector<std::string> records = {everyByte + separator + "Caf\xE9 \x80 \"x\\y\"" + separator + " ",
+                                            "plain" + separator + "x\ty\nz\x01"};
+  const Exported windows1252 = dorvil_test::exportAlbums(
+      dorvil_test::readFile(kExamples + "album-list.windows-1252.json.kiv"), records, files);
+  EXPECT_TRUE(windows1252.messages.empty());
+  const nlohmann::json parsed = nlohmann::json::parse(windows1252.output);
+  ASSERT_EQ(parsed["albums"].size(), 2u);
+  EXPECT_EQ(parsed["albums"][0]["album"], "Caf\xC3\xA9 \xE2\x82\xAC \"x\\y\"");
+  const std::string artist = parsed["albums"][0]["artist"];
+  EXPECT_EQ(artist.substr(0, 31), everyByte.substr(0, 31));
+  EXPECT_NE(artist.find("\xC5\xB8"), std::string::npos) << "0x9F is the Windows-1252 letter Y with diaeresis";
+  EXPECT_EQ(parsed["albums"][0]["genre"], "");
+  EXPECT_EQ(parsed["albums"][1]["album"], "x\ty\nz\x01");
+  EXPECT_EQ(parsed["albums"][1]["tracks"], nlohmann::json::array());
+
+  const std::vector<std::string> utf8 = {
+      "\xCE\xA8\xCF\x85\xCF\x87\xCE\xAE \x1F\\" + separator + "\"${albums}\"" + separator + "g" + separator +
+      "1999" + separator + "p" + separator + "c" + separator + "T\x7F" + separator + "C:\\t.mp3"};
+  const Exported plain =
+      dorvil_test::exportAlbums(dorvil_test::readFile(kExamples + "album-list.json.kiv"), utf8, files);
+  EXPECT_TRUE(plain.messages.empty());
+  const nlohmann::json album = nlohmann::json::parse(plain.output)["albums"][0];
+  EXPECT_EQ(album["artist"], "\xCE\xA8\xCF\x85\xCF\x87\xCE\xAE \x1F\\");
+  EXPECT_EQ(album["album"], "\"${albums}\"");
+  EXPECT_EQ(album["tracks"][0]["title"], "T\x7F");
+  EXPECT_EQ(album["tracks"][0]["trackpath"], "C:\\t.mp3");
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ std::uint32_t folder(AlbumCollector& collector, const std::string& path, const c
                      const char* cover = "") {
   AlbumFolder f = dorvil_cli::albumFolderAt(path, '/');
   f.playlist = playlist;
-  f.cover = cover;
+  if (*cover) f.cover = path + "/" + cover;
   return collector.addFolder(std::move(f));
 }
 

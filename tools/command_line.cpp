@@ -38,9 +38,12 @@ const char kUsage[] =
     "else \"Various Artists\" for a compilation, else the artist most of its tracks\n"
     "share. A track without an album tag belongs to its folder's album, named\n"
     "after the folder. Genre and year are the tracks' most common ones; the\n"
-    "playlist is an .m3u or .m3u8 file and the cover folder.jpg, cover.jpg,\n"
-    "cover.png or front.* in a folder of the album's tracks. A title falls back to\n"
-    "the file name. Tracks are ordered by disc, track number and file name; albums\n"
+    "playlist is an .m3u or .m3u8 file in a folder of the album's tracks. The\n"
+    "cover is a picture named folder, cover, front, album or albumart (.jpg,\n"
+    ".jpeg, .png or .webp, any case) in the album's folder (for disc folders,\n"
+    "their parent) or the tracks' folders, else their largest picture, else with\n"
+    "--covers the picture in the tracks' tags. A title falls back to the file\n"
+    "name. Tracks are ordered by disc, track number and file name; albums\n"
     "as --sort says. Texts are composed (NFC); paths start with FOLDER as given.\n"
     "The albums reach the library with their fields separated, so no field is\n"
     "refused. Hidden files and folders, ._* resource files, .Trash-* and system\n"
@@ -87,6 +90,14 @@ const char kUsage[] =
     "  --cache FILE        with --scan: keep the tags read in FILE, and take those\n"
     "                      of files unchanged since (same path, size and time)\n"
     "                      from it, so that a scan again reads only what changed\n"
+    "  --covers DIR        with --scan: take the cover out of the tracks' tags\n"
+    "                      (ID3, FLAC, MP4, Vorbis pictures) for albums without a\n"
+    "                      picture file, into DIR (made where missing), named\n"
+    "                      after its content, so a scan again reuses it and\n"
+    "                      albums with the same art share one file\n"
+    "  --thumbnails SIZE   with --scan and --covers: the cover paths name copies\n"
+    "                      in DIR scaled to at most SIZE pixels (16 to 4096),\n"
+    "                      made once; smaller pictures are used as they are\n"
     "  --allow-empty       with --scan: write the page (or list) also when no\n"
     "                      album was found; otherwise nothing is written (status 2)\n"
     "  --threads N         with --scan: read the tags of N files at a time, each\n"
@@ -153,6 +164,13 @@ bool threadCount(const std::string& text, unsigned& threads) {
   if (count < 1 || count > kMostThreads) return false;
   threads = count;
   return true;
+}
+
+bool thumbnailSizeFromText(const std::string& text, unsigned& size) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  size = static_cast<unsigned>(std::stoul(text));
+  return size >= 16 && size <= 4096;
 }
 
 bool fail(const std::string& message) {
@@ -228,6 +246,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
       if (!threadCount(value, options.scanOptions.threads))
         return fail("--threads needs a number from 1 to " + std::to_string(kMostThreads));
       scanOnly = true;
+    } else if (optionWithValue(argument, "--covers", argc, argv, i, value)) {
+      if (value.empty()) return fail("--covers needs a DIR");
+      options.scanOptions.coversFolder = value;
+      scanOnly = true;
+    } else if (optionWithValue(argument, "--thumbnails", argc, argv, i, value)) {
+      if (!thumbnailSizeFromText(value, options.scanOptions.thumbnailSize))
+        return fail("--thumbnails needs a SIZE in pixels from 16 to 4096, not '" + value + "'");
+      scanOnly = true;
     } else if (argument == "--include-hidden") {
       options.scanOptions.walk.includeHidden = true;
       scanOnly = true;
@@ -264,7 +290,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
     if (scanOnly) {
       return fail(
           "the options of --scan (--list, --paths, --sort, --ignore-the, --exclude, --include-hidden, "
-          "--cache, --allow-empty, --threads) apply to --scan only");
+          "--cache, --allow-empty, --threads, --covers, --thumbnails) apply to --scan only");
     }
     if (options.paths.size() < 2 || options.paths.size() > 3) {
       return fail("expected TEMPLATE OUTPUT [ALBUMS_FILE]");
@@ -282,6 +308,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& options) {
     return fail("--replace-a7 applies to --scan only with --list=tab (the scan passes fields whole)");
   if (options.list && !options.listTab && options.scanOptions.codePage != CodePage::Utf8)
     return fail("--list writes JSON, which is UTF-8; --list=tab writes windows-1252");
+  if (options.scanOptions.thumbnailSize != 0 && options.scanOptions.coversFolder.empty())
+    return fail("--thumbnails needs --covers DIR, where the scaled copies are kept");
   if (options.list && !options.paths.empty()) return fail("--scan FOLDER --list takes no TEMPLATE or OUTPUT");
   if (!options.list && options.paths.size() != 2) return fail("expected --scan FOLDER TEMPLATE OUTPUT");
   return true;

@@ -26,6 +26,7 @@
 #include "progress_pace.h"
 #include "scan/scanner.h"
 #include "scan/tag_reader.h"
+#include "scan/thumbnails.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ void reportFileError(const char* what, const std::string& path, int error) {
 bool readWholeStream(std::FILE* file, std::string& text, std::size_t limit = SIZE_MAX) {
   char chunk[65536];
   std::size_t count;
-  while (text.size() < limit && (count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+  while (text.size() < limit && (count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    text.append(chunk, count);
   return std::ferror(file) == 0;
 }
 
@@ -144,7 +146,8 @@ void onProgress(int32_t kind, int32_t first, int32_t second) {
     std::snprintf(line, sizeof line, "\ralbums: %lld/%lld", static_cast<long long>(first) + 1,
                   static_cast<long long>(second) + 1);
   } else {
-    std::snprintf(line, sizeof line, "\rprogress: %ld/%ld", static_cast<long>(first), static_cast<long>(second));
+    std::snprintf(line, sizeof line, "\rprogress: %ld/%ld", static_cast<long>(first),
+                  static_cast<long>(second));
   }
   progressPending = line;
   const bool lastAlbum = kind == 1 && first == second;
@@ -168,7 +171,7 @@ void onComment(const char* text) {
     const std::size_t reason = message.rfind("': ");
     const bool found = reason != std::string::npos && reason >= sizeof kCannotWrite - 1;
     pageFailure = !found ? std::string("the page could not be written")
-                                              : message.substr(reason + 3, message.size() - reason - 4);
+                         : message.substr(reason + 3, message.size() - reason - 4);
     return;
   }
   if (message == "KIV : Parsing [Error: output incomplete, memory exhausted]") {
@@ -182,6 +185,10 @@ void onComment(const char* text) {
 // after it. False (after saying why) when the albums cannot be used.
 bool scanFolder(const dorvil_cli::CommandLine& options, dorvil_cli::Scanner& scanner) {
   int error = 0;
+  if (!scanner.prepareCovers(error)) {
+    reportFileError("make the covers folder", options.scanOptions.coversFolder, error);
+    return false;
+  }
   if (!scanner.scan(options.scanFolder, error)) {
     reportFileError("scan folder", options.scanFolder, error);
     return false;
@@ -323,6 +330,12 @@ int main(int argc, char** argv) {
   if (options.scan) {
     if (!dorvil_cli::tagReaderAvailable()) {
       std::fprintf(stderr, "dorvil: this dorvil was built without TagLib, so --scan cannot read tags\n");
+      return kCannotRun;
+    }
+    if (options.scanOptions.thumbnailSize != 0 && !dorvil_cli::thumbnailsAvailable()) {
+      std::fprintf(stderr,
+                   "dorvil: this dorvil was built without gdk-pixbuf (Debian libgdk-pixbuf-2.0-dev), so "
+                   "--thumbnails cannot scale covers\n");
       return kCannotRun;
     }
     return options.list ? listScannedAlbums(options) : renderScannedAlbums(options);

@@ -164,15 +164,23 @@ AlbumEntry AlbumCollector::entryOf(Album& album) const {
   entry.year = mostCommon(album.years);
   if (!album.tracks.empty()) entry.folder = std::string(folders_[album.tracks.front().folder].albumPath());
   entry.tracks.reserve(album.tracks.size());
+  // The first cover of each kind, in track order; the kind says which wins.
+  std::string covers[4];
   for (const Track& track : album.tracks) {
     const AlbumFolder& folder = folders_[track.folder];
     if (entry.playlist.empty() && !folder.playlist.empty())
       entry.playlist = pathOf(track.folder, folder.playlist);
-    if (entry.cover.empty() && !folder.cover.empty()) entry.cover = pathOf(track.folder, folder.cover);
+    if (covers[0].empty()) covers[0] = folder.parentCover;
+    if (covers[1].empty()) covers[1] = folder.cover;
+    if (covers[2].empty()) covers[2] = folder.largestPicture;
+    if (covers[3].empty()) covers[3] = folder.embeddedCover;
     entry.tracks.push_back(TrackEntry{std::string(album.text(track.title)),
                                       pathOf(track.folder, album.text(track.fileName)),
                                       track.artist ? *track.artist : std::string(), numberText(track.track),
                                       numberText(track.disc), numberText(track.seconds)});
+  }
+  for (std::string& cover : covers) {
+    if (entry.cover.empty()) entry.cover = std::move(cover);
   }
   return entry;
 }

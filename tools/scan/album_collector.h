@@ -12,8 +12,11 @@
 // most of its tracks share, so that one track with a guest does not split
 // the album. A track without an album title belongs to its folder's album,
 // titled after the folder. Genre and year are the tracks' most common ones
-// (the first in byte order on a tie). Playlist and cover are the first found
-// in the folders of its tracks, in track order.
+// (the first in byte order on a tie). The playlist is the first found in the
+// folders of its tracks, in track order. So is the cover, taken first from
+// the album's folder (a disc folder's parent) by name, then from the tracks'
+// own folders by name, then their largest picture, then a picture taken out
+// of the tracks' tags.
 //
 // Tracks are ordered by disc (none counts as 1), track number (none comes
 // last) and file name. Albums are ordered as people read names: accents and
@@ -48,8 +51,12 @@ struct AlbumFolder {
   std::uint32_t albumNameStart = 0;
   unsigned disc = 0;     // the number a disc folder's name gives; 0 for none
   std::string playlist;  // file names; empty when there is none
-  std::string cover;
-  std::int64_t modified = 0;  // when the folder last changed (seconds)
+  // The candidates for the cover, as whole paths; empty when there is none.
+  std::string cover;           // a picture of the folder named as covers are
+  std::string parentCover;     // a disc folder's parent's cover by name
+  std::string largestPicture;  // the folder's largest picture (or its parent's)
+  std::string embeddedCover;   // a picture from the tags of its tracks
+  std::int64_t modified = 0;   // when the folder last changed (seconds)
   std::string_view albumPath() const { return std::string_view(path).substr(0, albumPathLength); }
   std::string_view albumName() const { return albumPath().substr(albumNameStart); }
 };
@@ -94,6 +101,11 @@ class AlbumCollector {
   explicit AlbumCollector(char pathSeparator) : separator_(pathSeparator) {}
 
   std::uint32_t addFolder(AlbumFolder folder);
+  // A picture found in the tags of a track of the folder, once it has none
+  // of its own.
+  void setEmbeddedCover(std::uint32_t folder, std::string path) {
+    folders_[folder].embeddedCover = std::move(path);
+  }
   void addTrack(ScannedTrack track);
 
   std::size_t albumCount() const { return albums_.size(); }

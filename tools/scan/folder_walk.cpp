@@ -32,15 +32,6 @@ std::string joinPath(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + '/' + name;
 }
 
-int coverRank(const std::string& fileName) {
-  const std::string name = lowerAscii(fileName);
-  if (name == "folder.jpg") return 0;
-  if (name == "cover.jpg") return 1;
-  if (name == "cover.png") return 2;
-  if (name.compare(0, 6, "front.") == 0 && name.size() > 6) return 3;
-  return -1;
-}
-
 bool hasExtension(const std::string& fileName, const char* extension) {
   const std::string name = lowerAscii(fileName);
   const std::size_t length = std::strlen(extension);
@@ -129,7 +120,6 @@ bool FolderWalk::enter(const std::string& folder, int& error) {
 
   FolderContents contents;
   std::vector<std::string> folders;
-  int bestCover = -1;
   for (const Entry& entry : listed) {
     const std::string& name = entry.name;
     if (skipped(name, fs::is_directory(entry.target))) {
@@ -156,9 +146,10 @@ bool FolderWalk::enter(const std::string& folder, int& error) {
       contents.cueSheets.push_back(name);
     } else if (isPlaylist(name)) {
       if (contents.playlist.empty()) contents.playlist = name;
-    } else if (const int rank = coverRank(name); rank >= 0 && (bestCover < 0 || rank < bestCover)) {
-      bestCover = rank;
-      contents.cover = name;
+    } else if (isPictureName(name) && fs::is_regular_file(entry.target)) {
+      std::error_code sizeFailure;
+      const std::uintmax_t size = fs::file_size(joinPath(folder, name), sizeFailure);
+      if (!sizeFailure) contents.pictures.consider(name, size);
     }
   }
   listed = std::vector<Entry>();

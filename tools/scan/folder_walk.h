@@ -1,7 +1,7 @@
 // The walk over a music folder: every folder below it once, depth first,
 // names in byte order (so that a scan gives the same albums in the same order
 // on every run), with what each folder holds for the scanner: its audio
-// files, its playlist and its cover picture.
+// files, its playlist and the pictures that could be its cover.
 //
 // Symbolic links are followed, but a folder already entered (the same device
 // and file number, such as a link back to the top) is not entered again.
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cover_finder.h"
 #include "scan_report.h"
 
 namespace dorvil_cli {
@@ -30,7 +31,7 @@ struct FolderContents {
   std::vector<std::string> audioFiles;
   // File names; empty when the folder has none.
   std::string playlist;
-  std::string cover;
+  FolderPictures pictures;
   // Cue sheets (.cue), in byte order.
   std::vector<std::string> cueSheets;
 };
@@ -39,10 +40,6 @@ struct FolderContents {
 // the root ("/").
 std::string joinPath(const std::string& folder, const std::string& name);
 
-// Which name a folder's cover picture has: folder.jpg before cover.jpg
-// before cover.png before front.* (any extension); -1 for none of them.
-// Case is ignored, as Windows does.
-int coverRank(const std::string& fileName);
 // Whether the name ends in `extension` (".cue"), in any case, after a name.
 bool hasExtension(const std::string& fileName, const char* extension);
 // An .m3u or .m3u8 playlist, in any case.

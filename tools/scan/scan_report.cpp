@@ -16,7 +16,8 @@ const char* const kHeadings[kScanProblemKinds] = {
     "names skipped: hidden, system folders or --exclude (--include-hidden walks hidden ones)",
     "video files without audio tags, not taken as music",
     "fields with characters %s cannot hold, written as '?' (--code-page=utf-8 keeps them)",
-    "names that are not UTF-8, read as windows-1252"};
+    "names that are not UTF-8, read as windows-1252",
+    "covers not shown as asked: pictures that could not be taken out of tags, read, scaled or written"};
 
 }  // namespace
 

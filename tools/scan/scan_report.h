@@ -20,9 +20,10 @@ enum class ScanProblem {
   Skipped,            // hidden, system or excluded: not walked
   VideoWithoutTags,   // a video container without audio tags: not music
   CharacterReplaced,  // a field with characters the code page cannot hold
-  NameNotUtf8         // a file or folder name in another code page
+  NameNotUtf8,        // a file or folder name in another code page
+  CoverNotKept        // a cover that could not be taken out, scaled or written
 };
-constexpr std::size_t kScanProblemKinds = 10;
+constexpr std::size_t kScanProblemKinds = 11;
 
 class ScanReport {
  public:

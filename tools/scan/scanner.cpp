@@ -12,9 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "cover_finder.h"
 #include "cue_sheet.h"
+#include "embedded_cover.h"
 #include "folder_walk.h"
 #include "tag_reader.h"
+#include "thumbnails.h"
 #include "unicode_text.h"
 
 namespace dorvil_cli {
@@ -100,6 +103,11 @@ void readInParallel(unsigned threads, std::size_t count, const std::function<voi
 // nothing beside reading tags.
 constexpr std::size_t kProgressStep = 100;
 
+// Tracks of a folder without pictures whose tags are searched for a cover:
+// the tracks of an album mostly carry the same picture or none, and each
+// search opens a file again.
+constexpr unsigned kEmbeddedCoverTries = 3;
+
 }  // namespace
 
 // A folder with audio files, as walked; its paths in the page's code page
@@ -112,19 +120,31 @@ struct Scanner::Folder {
   // string per folder costs a fraction of one per file.
   std::string audioNames;
   std::vector<std::uint32_t> nameStarts;
-  std::string playlist, cover;
+  std::string playlist;
+  FolderPictures pictures;
   std::vector<std::string> cueSheets;
   std::string audioName(std::size_t i) const { return std::string(audioNames.c_str() + nameStarts[i]); }
   std::size_t fileCount() const { return nameStarts.size(); }
   bool added = false;
   std::uint32_t index = 0;
+  // Whether a picture of the folder (or of its parent) is its cover, known
+  // once it is added; else how many of its tracks' tags were searched for
+  // one.
+  bool hasPicture = true;
+  unsigned embeddedTries = 0;
   // The folder's cue sheets, read when its first track is taken.
   bool sheetsRead = false;
   std::vector<CueSheet> sheets;
 };
 
 Scanner::Scanner(ScanOptions options)
-    : options_(std::move(options)), albums_(separatorFor(options_.pathStyle)) {}
+    : options_(std::move(options)),
+      covers_(options_.coversFolder),
+      albums_(separatorFor(options_.pathStyle)) {}
+
+bool Scanner::prepareCovers(int& error) const {
+  return options_.coversFolder.empty() || covers_.prepare(error);
+}
 
 std::string Scanner::styled(const std::string& path) const {
   std::string text = path;
@@ -176,7 +196,7 @@ bool Scanner::scan(const std::string& folder, int& error) {
       added.audioNames.append(name).push_back('\0');
     }
     added.playlist = contents.playlist;
-    added.cover = contents.cover;
+    added.pictures = contents.pictures;
     added.cueSheets = contents.cueSheets;
     filesFound_ += contents.audioFiles.size();
   });
@@ -276,6 +296,7 @@ void Scanner::takeTrack(const std::string& path, const std::string& fileName, co
     folder.index = addFolder(folder);
     folder.added = true;
   }
+  takeEmbeddedCover(path, folder);
   if (takeCueTracks(path, fileName, tags, folder)) return;
   if (!tags.hasTags) report_.add(ScanProblem::NoTags, path);
   ScannedTrack track;
@@ -341,17 +362,82 @@ bool Scanner::takeCueTracks(const std::string& path, const std::string& fileName
   return false;
 }
 
-std::uint32_t Scanner::addFolder(const Folder& folder) {
+std::uint32_t Scanner::addFolder(Folder& folder) {
   AlbumFolder added =
       albumFolderAt(nameText(styled(folder.path), folder.path), separatorFor(options_.pathStyle));
   if (!folder.playlist.empty())
     added.playlist = nameText(folder.playlist, joinPath(folder.path, folder.playlist));
-  if (!folder.cover.empty()) added.cover = nameText(folder.cover, joinPath(folder.path, folder.cover));
+  // Only the cover that wins is looked at closer (and scaled): a disc
+  // folder's parent's by name, the folder's by name, the largest picture of
+  // the folder, then of the parent.
+  const std::size_t parentEnd = folder.path.find_last_of('/');
+  const FolderPictures* parent = added.disc != 0 && parentEnd != std::string::npos && parentEnd > 0
+                                     ? &parentPictures(folder.path.substr(0, parentEnd))
+                                     : nullptr;
+  const std::string parentPath = parent ? folder.path.substr(0, parentEnd) : std::string();
+  if (parent && !parent->named.empty()) {
+    added.parentCover = pagePictureOfFile(joinPath(parentPath, parent->named));
+  } else if (!folder.pictures.named.empty()) {
+    added.cover = pagePictureOfFile(joinPath(folder.path, folder.pictures.named));
+  } else if (!folder.pictures.largest.empty()) {
+    added.largestPicture = pagePictureOfFile(joinPath(folder.path, folder.pictures.largest));
+  } else if (parent && !parent->largest.empty()) {
+    added.largestPicture = pagePictureOfFile(joinPath(parentPath, parent->largest));
+  } else {
+    folder.hasPicture = false;
+  }
   std::error_code failure;
   const auto modified = std::filesystem::last_write_time(folder.path, failure);
   if (!failure)
     added.modified = std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch()).count();
   return albums_.addFolder(std::move(added));
+}
+
+const FolderPictures& Scanner::parentPictures(const std::string& parent) {
+  const auto found = parentPictures_.find(parent);
+  if (found != parentPictures_.end()) return found->second;
+  return parentPictures_.emplace(parent, picturesIn(parent)).first->second;
+}
+
+void Scanner::takeEmbeddedCover(const std::string& path, Folder& folder) {
+  if (options_.coversFolder.empty() || folder.hasPicture || folder.embeddedTries >= kEmbeddedCoverTries)
+    return;
+  ++folder.embeddedTries;
+  const std::string picture = readEmbeddedCover(path);
+  if (picture.empty()) return;
+  // Found: the folder's other tracks are not searched.
+  folder.embeddedTries = kEmbeddedCoverTries;
+  int error = 0;
+  const std::string name = covers_.keep(picture, error);
+  if (name.empty()) {
+    report_.add(
+        ScanProblem::CoverNotKept,
+        path + ": " +
+            (error != 0 ? std::strerror(error) : "the picture in its tags is of no kind a page shows"));
+    return;
+  }
+  albums_.setEmbeddedCover(folder.index, pagePicture(covers_.pathOf(name), name.substr(0, name.find('.'))));
+}
+
+std::string Scanner::pagePictureOfFile(const std::string& path) {
+  if (options_.thumbnailSize == 0) return pagePicture(path, std::string());
+  const FileStamp stamp = stampOf(path);
+  return pagePicture(
+      path, contentKey(path + '\0' + std::to_string(stamp.size) + '\0' + std::to_string(stamp.modified)));
+}
+
+std::string Scanner::pagePicture(const std::string& path, const std::string& key) {
+  std::string shown = path;
+  if (options_.thumbnailSize != 0) {
+    std::string why;
+    const std::string copy = thumbnailOf(path, key, options_.thumbnailSize, covers_, why);
+    if (copy.empty()) {
+      report_.add(ScanProblem::CoverNotKept, path + ": " + why);
+    } else if (copy != path) {
+      shown = covers_.pathOf(copy);
+    }
+  }
+  return nameText(styled(shown), path);
 }
 
 }  // namespace dorvil_cli

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "album_collector.h"
 #include "code_page.h"
+#include "cover_store.h"
 #include "folder_walk.h"
 #include "progress_pace.h"
 #include "scan_report.h"
@@ -32,6 +34,12 @@ struct ScanOptions {
   WalkOptions walk;
   // --cache FILE: tags of files read before are taken from it; empty for none.
   std::string cachePath;
+  // --covers DIR: where pictures taken out of tags, and scaled copies of
+  // covers, are kept; empty for nowhere (then no picture is taken out).
+  std::string coversFolder;
+  // --thumbnails SIZE: covers on the page are copies no larger than SIZE
+  // pixels; 0 for the pictures themselves.
+  unsigned thumbnailSize = 0;
   // Where the count of files read is shown as it grows; null for nowhere.
   std::FILE* progress = nullptr;
   // Files read at the same time, each on a thread of its own (--threads N);
@@ -42,6 +50,10 @@ struct ScanOptions {
 class Scanner {
  public:
   explicit Scanner(ScanOptions options);
+
+  // Makes the covers folder where one was asked for; false, with `error` an
+  // errno value, when it cannot be made.
+  bool prepareCovers(int& error) const;
 
   // False, with `error` an errno value, when `folder` is not a folder that
   // can be listed. Otherwise the albums and the report are filled.
@@ -63,7 +75,19 @@ class Scanner {
                      Folder& folder);
   // Keeps one file's track, or reports why not.
   void takeTrack(const std::string& path, const std::string& fileName, const TrackTags& tags, Folder& folder);
-  std::uint32_t addFolder(const Folder& folder);
+  // Adds the folder to the albums' table, with its cover where it has a
+  // picture (else `hasPicture` becomes false).
+  std::uint32_t addFolder(Folder& folder);
+  // The pictures of a disc folder's parent, listed once for all its discs.
+  const FolderPictures& parentPictures(const std::string& parent);
+  // Takes the cover out of the track's tags when its folder has no picture.
+  void takeEmbeddedCover(const std::string& path, Folder& folder);
+  // The path the page shows for the picture at `path` (in the covers folder
+  // or not): the picture's own, or its scaled copy's, named after `key`.
+  std::string pagePicture(const std::string& path, const std::string& key);
+  // `pagePicture` for a picture of the collection, keyed by where it is,
+  // its size and its time, so that a scan again finds its copy.
+  std::string pagePictureOfFile(const std::string& path);
   // `utf8` as the field's text, composed and converted; `where` and `field`
   // name it in the report.
   std::string fieldText(const std::string& utf8, const std::string& where, const char* field);
@@ -74,6 +98,8 @@ class Scanner {
 
   ScanOptions options_;
   ScanReport report_;
+  CoverStore covers_;
+  std::map<std::string, FolderPictures> parentPictures_;
   AlbumCollector albums_;
   TagCache cache_;
   std::size_t filesFound_ = 0;
