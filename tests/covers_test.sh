@@ -30,16 +30,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
 bash "$here/covers/make_collection.sh" music || { echo "FAIL: could not make the collection" >&2; exit 1; }
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-run() {  # ARGS...: status, standard output and error in $status, out.txt, $err
-  "$program" "$@" >out.txt 2>err.txt </dev/null
-  status=$?
-  err=$(cat err.txt)
-}
+# shellcheck source=support/script_checks.sh
+source "$here/support/script_checks.sh"
+
 covers_template='@foreach a (${albums}) {${a.album}=${a.coverpath}
 }'
 printf '%s' "$covers_template" >covers.kiv
@@ -140,8 +133,4 @@ done <<'CASES'
 --scan music --covers a_file/c --list|dorvil: cannot make the covers folder 'a_file/c': Not a directory
 CASES
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all cover checks passed"
+finish_checks cover

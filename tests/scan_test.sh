@@ -33,24 +33,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
 bash "$here/scan/make_music.sh" music || { echo "FAIL: could not make the music folder" >&2; exit 1; }
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-run() {  # ARGS...: status, standard output and error in $status, out.txt, $err
-  "$program" "$@" >out.txt 2>err.txt </dev/null
-  status=$?
-  err=$(cat err.txt)
-}
-expect_status() {  # NAME STATUS
-  [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2 (stderr: $err)"
-}
-expect_file() {  # NAME FILE EXPECTED_TEXT (byte for byte)
-  if ! printf '%s' "$3" | cmp -s - "$2"; then
-    fail "$1: $2 differs:"$'\n'"$(printf '%s' "$3" | diff <(cat -A "$2") <(cat -A) | head -20)"
-  fi
-}
+# shellcheck source=support/script_checks.sh
+source "$here/support/script_checks.sh"
 
 # --- the albums, exactly, as --list writes them by default: JSON, UTF-8,
 # native paths. Albums by artist as people read them (the untagged folder,
@@ -317,8 +301,4 @@ else
   echo "note: 'script' is not installed; progress on a terminal not checked"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all scan checks passed"
+finish_checks scan
