@@ -4,8 +4,9 @@
 // records that borrow the parent's tables (symbols, macros, functions, and
 // the call streams and argument arrays) but keep their own lexer, depths and
 // messages. The handlers are split into files by concern: dispatch.cpp (run
-// loop, messages), block_runs.cpp (blocks, read or compiled), parameters.cpp, list_replay.cpp (lists read
-// again), control_flow.cpp, expressions.cpp (with operators.cpp),
+// loop, messages), block_runs.cpp (blocks, read or run from their compiled
+// form), parameters.cpp, list_replay.cpp (lists read again),
+// control_flow.cpp, expressions.cpp (with operators.cpp),
 // compiled_expressions.cpp (expressions kept as trees, built by
 // expression_compiler.cpp), symbol_statements.cpp, macros.cpp, includes.cpp,
 // keyword_calls.cpp.
