@@ -38,13 +38,6 @@
 
 namespace KIV {
 
-// How an op moves the reader from where it starts (as Lexer::replayMove), with
-// the number of line ends in it that set the column back to 1.
-struct OpMove {
-  ReaderMove move;
-  uint32_t columnRestarts = 0;
-};
-
 struct BlockOp {
   enum class Kind : uint8_t {
     OpenBrace,  // the block's "{" and the blanks before it
@@ -61,7 +54,7 @@ struct BlockOp {
   TokenType type = TokenType::Eof;  // Keyword: the statement's keyword
   uint8_t startState = 0;           // the reader's state where the op starts
   uint32_t startOffset = 0;
-  OpMove move;  // over the op's tokens (all but Fallback)
+  ReaderMove move;  // over the op's tokens, from where it starts (all but Fallback)
   // Text: the bytes written and the number of tokens (the work steps).
   // Call: the call's text ("@name"). Name: the name, cut at its dots.
   std::string text;
@@ -86,7 +79,7 @@ struct BlockProgram {
 // and balances braces, nothing else: where it ends depends on the bytes and
 // the reader state alone.
 struct BlockSkip {
-  OpMove move;
+  ReaderMove move;
   bool failed = false;
 };
 

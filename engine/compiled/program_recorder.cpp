@@ -47,17 +47,12 @@ int plainTextKind(TokenType type) {
 
 }  // namespace
 
-void ProgramRecorder::setMove(BlockOp& op, const Lexer::Mark& start) const {
-  op.move.move = lexer_.moveSince(start);
-  op.move.columnRestarts = lexer_.mark().columnRestarts - start.columnRestarts;
-}
-
 BlockOp& ProgramRecorder::addMoved(BlockOp::Kind kind, const Lexer::Mark& start) {
   BlockOp& op = program_.ops.emplace_back();
   op.kind = kind;
   op.startOffset = start.offset;
   op.startState = start.state;
-  setMove(op, start);
+  op.move = lexer_.moveSince(start);
   return op;
 }
 
@@ -68,7 +63,7 @@ void ProgramRecorder::statement(const Lexer::Mark& start, const Token& token) {
       BlockOp& op = program_.ops.back();
       if (kind == 1) op.text += token.text;
       ++op.tokens;
-      setMove(op, textStart_);
+      op.move = lexer_.moveSince(textStart_);
       return;
     }
     textStart_ = start;

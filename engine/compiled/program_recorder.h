@@ -26,7 +26,6 @@ class ProgramRecorder {
 
  private:
   BlockOp& addMoved(BlockOp::Kind kind, const Lexer::Mark& start);
-  void setMove(BlockOp& op, const Lexer::Mark& start) const;
 
   const Lexer& lexer_;
   bool loopBody_;

@@ -147,19 +147,19 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
     }
     switch (op->kind) {
       case BlockOp::Kind::OpenBrace:
-        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        lexer.replayMove(here, op->move);
         break;
       case BlockOp::Kind::Text:
         // Text that the budget cannot pay for at once is read token by
         // token, so that it stops at the same byte.
         if (!WorkBudget::affords(op->tokens)) return false;
         WorkBudget::spend(op->tokens);
-        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        lexer.replayMove(here, op->move);
         if (out && !op->text.empty()) writeText(*out, op->text);
         break;
       case BlockOp::Kind::Name:
         WorkBudget::spend();
-        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        lexer.replayMove(here, op->move);
         try {
           writePlainName(out, *op);
         } catch (const kivexception& error) {
@@ -169,7 +169,7 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
       case BlockOp::Kind::Call: {
         const UserFunction* function = functionOf(*op);
         WorkBudget::spend();
-        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        lexer.replayMove(here, op->move);
         try {
           if (function != nullptr) {
             callFunction(op->text, *function, out);
@@ -187,17 +187,17 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
         token.type = op->type;
         token.line = here.line;
         token.column = here.column;
-        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        lexer.replayMove(here, op->move);
         dispatch(out, std::move(token));
         if (afterStatement(run)) return true;
         break;
       }
       case BlockOp::Kind::Close:
-        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        lexer.replayMove(here, op->move);
         return true;
       case BlockOp::Kind::LoopNext:
       case BlockOp::Kind::LoopLast:
-        lexer.replayMove(here, op->move.move, op->move.columnRestarts);
+        lexer.replayMove(here, op->move);
         run.goOn = op->kind == BlockOp::Kind::LoopNext;
         return true;
       case BlockOp::Kind::Fallback:

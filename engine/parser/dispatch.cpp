@@ -142,15 +142,11 @@ void ParserState::skipBlock() {
     const Lexer::Mark start = lexer.mark();
     const BlockPrograms::SkipVisit visit = programs->enterSkip(start.offset, start.state);
     if (visit.skip != nullptr) {
-      lexer.replayMove(start, visit.skip->move.move, visit.skip->move.columnRestarts);
+      lexer.replayMove(start, visit.skip->move);
       failed = visit.skip->failed;
     } else {
       failed = lexer.skipBraceBlock();
-      if (visit.record != nullptr) {
-        const Lexer::Mark end = lexer.mark();
-        programs->keepSkip(*visit.record,
-                           {{lexer.moveSince(start), end.columnRestarts - start.columnRestarts}, failed});
-      }
+      if (visit.record != nullptr) programs->keepSkip(*visit.record, {lexer.moveSince(start), failed});
     }
   } else {
     failed = lexer.skipBraceBlock();

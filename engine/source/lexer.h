@@ -67,9 +67,8 @@ class Lexer {
   };
   Mark mark() const;
   ReaderMove moveSince(const Mark& start) const;
-  // Sets the reader where `move` took it from `start`; `columnRestarts`: the
-  // line ends in it that set the column back to 1, when it did.
-  void replayMove(const Mark& start, const ReaderMove& move, uint32_t columnRestarts = 1);
+  // Sets the reader where `move` took it from `start`.
+  void replayMove(const Mark& start, const ReaderMove& move);
   // The parameter list remembered at `here`, if any; lists are kept only
   // when read again (like tokens), and only with a cache.
   // `flavor` tells lists read in different ways at the same place apart
@@ -184,7 +183,10 @@ class Lexer {
   bool ignoreIndent_ = false;
   bool ignoreBlankLine_ = false;
   std::vector<NameFrame> nameFrames_;  // scratch of readName, kept to reuse its storage
-  uint32_t columnRestarts_ = 0;        // line ends that set the column back to 1
+  // Moves at each line end that sets the column back to 1 (once for a
+  // replayed stretch that held any): a mark compares it only to tell whether
+  // the column restarted since.
+  uint32_t columnRestarts_ = 0;
   std::shared_ptr<TokenCache> cache_;
   std::vector<TappedToken>* tap_ = nullptr;
   Mark tapStart_{};
@@ -216,12 +218,12 @@ inline Lexer::Mark Lexer::mark() const {
 // parenthesis as the last byte): the reader is then left exhausted there, as
 // reading the stretch left it. Compiled blocks move the reader once per op:
 // inline.
-inline void Lexer::replayMove(const Mark& start, const ReaderMove& move, uint32_t columnRestarts) {
+inline void Lexer::replayMove(const Mark& start, const ReaderMove& move) {
   buffer_->seekReached(move.endOffset);
   line_ = wrapAdd(start.line, move.lineStep);
   if (move.columnRestarted) {
     column_ = move.column;
-    columnRestarts_ += columnRestarts;
+    ++columnRestarts_;
   } else {
     column_ = wrapAdd(start.column, static_cast<uint32_t>(move.column));
   }
