@@ -33,8 +33,9 @@
 #include <vector>
 
 #include "engine/builtins/user_function.h"
+#include "engine/compiled/argument_list.h"
 #include "engine/source/token.h"
-#include "engine/source/token_cache.h"
+#include "engine/source/reader_move.h"
 
 namespace KIV {
 
@@ -117,6 +118,9 @@ class BlockPrograms {
   };
   SkipVisit enterSkip(uint32_t offset, uint8_t state);
   void keepSkip(Entry& entry, const BlockSkip& skip) { entry.skip = std::make_unique<const BlockSkip>(skip); }
+
+  // The argument lists of the same source, compiled as blocks are.
+  ArgumentLists lists;
 
  private:
   // Programs repeat the texts of their blocks: caps keep a huge template read

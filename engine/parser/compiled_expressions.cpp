@@ -42,7 +42,7 @@ Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::
 // kept, when the call's list ended where it did (a list that failed ends
 // elsewhere) and the names the tree reads still hold scalars. The reader is
 // then after the "," or ")" that ended the argument.
-bool ParserState::useKeptContinuation(const NameList& list, const Lexer::Mark& start, Object& value) {
+bool ParserState::useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value) {
   if (lexer.offset() != list.callEndOffset ||
       lexer.line() != static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) ||
       value.kind() != ObjectKind::Scalar ||

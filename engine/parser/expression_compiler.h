@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/source/lexer.h"
-#include "engine/source/token_cache.h"
+#include "engine/compiled/argument_list.h"
 
 namespace KIV {
 

@@ -92,7 +92,7 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // call's name: what evaluateExpression does for it, without going down the
 // levels to the call.
 Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
-                                     CallRecording* recording, const NameList* kept, const Lexer::Mark* start,
+                                     CallRecording* recording, const ArgumentList* kept, const Lexer::Mark* start,
                                      char unary) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);

@@ -1,5 +1,5 @@
 // Argument lists read again: replayed from what their first reading again
-// recorded (see parseParameters and NameList), and the recording of the
+// recorded (see parseParameters and ArgumentList), and the recording of the
 // expressions and call continuations that such lists keep.
 #include "engine/parser/expression_compiler.h"
 #include "engine/parser/nesting_guard.h"
@@ -17,7 +17,7 @@ namespace KIV {
 // the list. So is a list whose expressions meet a name that is not a scalar.
 // The work steps its reading spent are spent at once before the items: they
 // have no effect until the list is used.
-int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters,
+int ParserState::replayArgumentList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
                                 Arguments use) {
   if ((!list.members.empty() || list.endsInCall) &&
       !NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) {
@@ -47,7 +47,7 @@ int ParserState::replayNameList(const NameList& list, const Lexer::Mark& start, 
 
 // The items of a list being replayed, then what ends it; `expressionBase`
 // says where each expression's names were looked up (see lookUpCompiled).
-int ParserState::replayItems(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
+int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                              const std::size_t* expressionBase) {
   parameters.array().reserve(list.members.size());
   // As parseParameterTail: an evaluated argument turns the values shared
@@ -55,13 +55,13 @@ int ParserState::replayItems(const NameList& list, const Lexer::Mark& start, Obj
   std::size_t sharedCount = 0;
   for (std::size_t i = 0; i < list.members.size(); ++i) {
     const uint8_t item = list.isLiteral[i];
-    if (item == NameList::kExpression && use == Arguments::MaySharePlainNames && sharedCount != 0) {
+    if (item == ArgumentList::kExpression && use == Arguments::MaySharePlainNames && sharedCount != 0) {
       for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
       sharedCount = 0;
       use = Arguments::Copied;
     }
     NestingGuard guard(NestingGuard::kExpressionLimit);
-    if (item == NameList::kExpression) {
+    if (item == ArgumentList::kExpression) {
       const uint32_t index = list.expression[i];
       Object value = evaluateCompiled(list.expressions[index], expressionBase[index], start);
       lexer.replayMove(start, list.afterName[i]);
@@ -70,7 +70,7 @@ int ParserState::replayItems(const NameList& list, const Lexer::Mark& start, Obj
     }
     lexer.replayMove(start, list.afterName[i]);
     if (use == Arguments::MaySharePlainNames) ++sharedCount;
-    if (item == NameList::kLiteral) {
+    if (item == ArgumentList::kLiteral) {
       parameters.array().push_back(ObjectRef::emplace(list.literals[i]));
       continue;
     }
@@ -101,7 +101,7 @@ int ParserState::replayItems(const NameList& list, const Lexer::Mark& start, Obj
 // The rest of a list replayed up to a call, read as parseParameterTail reads
 // it from that call on: the values shared so far become copies (the call may
 // change them), the call is evaluated, and what follows is read.
-bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
+bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                                     std::size_t sharedCount) {
   if (use == Arguments::MaySharePlainNames && sharedCount != 0) {
     for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
@@ -130,7 +130,7 @@ bool ParserState::continueAfterCall(const NameList& list, const Lexer::Mark& sta
 // `tapped`, its lookahead `next`) to a list being recorded; false when it
 // cannot be kept (see compileExpression).
 bool ParserState::keepExpression(const Token& first, const Object& next,
-                                 const std::vector<Lexer::TappedToken>& tapped, NameList& list) {
+                                 const std::vector<Lexer::TappedToken>& tapped, ArgumentList& list) {
   if (next.kind() != ObjectKind::Token || tapped.empty()) return false;
   const TokenType after = next.token().type;
   if (after != TokenType::Comma && after != TokenType::CloseParen) return false;
@@ -140,7 +140,7 @@ bool ParserState::keepExpression(const Token& first, const Object& next,
   list.members.emplace_back();
   list.hints.emplace_back();
   list.literals.emplace_back();
-  list.isLiteral.push_back(NameList::kExpression);
+  list.isLiteral.push_back(ArgumentList::kExpression);
   list.expression.push_back(static_cast<uint32_t>(list.expressions.size()));
   list.expressions.push_back(std::move(compiled));
   list.afterName.push_back(tapped.back().after);
@@ -148,8 +148,8 @@ bool ParserState::keepExpression(const Token& first, const Object& next,
 }
 
 // Keeps what followed a call's value in the argument it began (see
-// NameList::keptContinuation), when it can be kept.
-void ParserState::keepContinuation(NameList& list, const CallRecording& record, const Object& next) {
+// ArgumentList::keptContinuation), when it can be kept.
+void ParserState::keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next) {
   if (next.kind() != ObjectKind::Token || record.tapped.empty()) return;
   const Token& end = next.token();
   if (end.type != TokenType::Comma && end.type != TokenType::CloseParen) return;

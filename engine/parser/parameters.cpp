@@ -39,10 +39,10 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
   }
   // A list read for copies (a branch's condition that is not looked at)
   // is kept apart from one read for sharing at the same place.
-  const uint8_t flavor = use == Arguments::MaySharePlainNames ? 0 : Lexer::kCopiedList;
+  const uint8_t flavor = use == Arguments::MaySharePlainNames ? 0 : ArgumentLists::kCopied;
   const Lexer::Mark start = lexer.mark();
-  if (const NameList* known = lexer.cachedNameList(start, flavor)) {
-    const int replayed = replayNameList(*known, start, parameters, use);
+  if (const ArgumentList* known = compiledList(start, flavor)) {
+    const int replayed = replayArgumentList(*known, start, parameters, use);
     if (replayed >= 0) return replayed != 0;
   }
   Token token = lexer.getSignificantToken();
@@ -50,12 +50,12 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
     recordError(kNeedParenthesis, &token);
     return true;
   }
-  if (!lexer.mayRememberNameList(start)) return parseParameterTail(lexer.getSignificantToken(), parameters, use);
-  NameListRecording recording{start, {}, false};
+  if (!mayCompileList(start)) return parseParameterTail(lexer.getSignificantToken(), parameters, use);
+  ArgumentListRecording recording{start, {}, false};
   const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recording);
   if (!failed && recording.complete) {
     recording.list.end = lexer.moveSince(start);
-    lexer.rememberNameList(start, std::move(recording.list), flavor);
+    programs->lists.keep(start.offset, start.state, flavor, std::move(recording.list));
   }
   return failed;
 }
@@ -110,7 +110,7 @@ bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& nex
 
 // The list after "(" (or after the name of a named list), starting at `first`.
 bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments use,
-                                     NameListRecording* recording) {
+                                     ArgumentListRecording* recording) {
   Token token = std::move(first);
   // Shared values stay shared only while nothing runs that could change them
   // before the list is read: an argument that must be evaluated turns the
@@ -129,7 +129,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
           if (!literal) Symbols::splitPlainName(token.text, recording->list.members.back());
           recording->list.hints.emplace_back(recording->list.members.back().size(), 0);
           recording->list.literals.push_back(literal ? token.text : std::string());
-          recording->list.isLiteral.push_back(literal ? NameList::kLiteral : NameList::kName);
+          recording->list.isLiteral.push_back(literal ? ArgumentList::kLiteral : ArgumentList::kName);
           recording->list.expression.push_back(0);
           recording->list.afterName.push_back(lexer.moveSince(recording->start));
         }
@@ -158,7 +158,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
     if (recording && (isCall(token.type) || isCall(call.type))) {
       const bool unary = !isCall(token.type);
       const Token& callToken = unary ? call : token;
-      NameList& list = recording->list;
+      ArgumentList& list = recording->list;
       list.endsInCall = true;
       list.unary = unary ? token.text[0] : 0;
       list.unaryText = unary ? token.text : std::string();
@@ -206,9 +206,9 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
 bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
   parameters.reset(ObjectKind::Array);
   const Lexer::Mark start = lexer.mark();
-  if (const NameList* known = lexer.cachedNameList(start, Lexer::kNamedList)) {
+  if (const ArgumentList* known = compiledList(start, ArgumentLists::kNamed)) {
     name = known->name;
-    const int replayed = replayNameList(*known, start, parameters, Arguments::Copied);
+    const int replayed = replayArgumentList(*known, start, parameters, Arguments::Copied);
     if (replayed >= 0) return replayed != 0;
   }
   Token token = lexer.getSignificantToken();
@@ -224,13 +224,13 @@ bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
   name = token.text;
   token = lexer.getSignificantToken();
   if (token.type == TokenType::Comma) token = lexer.getSignificantToken();
-  if (!lexer.mayRememberNameList(start)) return parseParameterTail(std::move(token), parameters);
-  NameListRecording recording{start, {}, false};
+  if (!mayCompileList(start)) return parseParameterTail(std::move(token), parameters);
+  ArgumentListRecording recording{start, {}, false};
   recording.list.name = name;
   const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recording);
   if (!failed && recording.complete) {
     recording.list.end = lexer.moveSince(start);
-    lexer.rememberNameList(start, std::move(recording.list), Lexer::kNamedList);
+    programs->lists.keep(start.offset, start.state, ArgumentLists::kNamed, std::move(recording.list));
   }
   return failed;
 }

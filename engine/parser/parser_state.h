@@ -79,11 +79,11 @@ class ParserState {
   // runs. A shared element must not be changed.
   enum class Arguments { Copied, MaySharePlainNames };
   bool parseParameters(Object& parameters, Arguments use = Arguments::Copied);
-  // A list being recorded as it is read (see NameList).
-  struct NameListRecording {
+  // A list being recorded as it is read (see ArgumentList).
+  struct ArgumentListRecording {
     Lexer::Mark start;  // the moves are measured from the list's start
-    NameList list;
-    // Read to its ")" with nothing but what a NameList keeps, or up to a
+    ArgumentList list;
+    // Read to its ")" with nothing but what an ArgumentList keeps, or up to a
     // call that it keeps the place of.
     bool complete = false;
     uint64_t stepsAtStart = WorkBudget::spentSoFar();
@@ -95,18 +95,25 @@ class ParserState {
     }
   };
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
-                          NameListRecording* recording = nullptr);
+                          ArgumentListRecording* recording = nullptr);
+  // The list compiled where the reader stands (`here`), read in the way
+  // `flavor` says (see ArgumentLists), or null; lists are compiled from a
+  // reading again only.
+  const ArgumentList* compiledList(const Lexer::Mark& here, uint8_t flavor) const {
+    return programs && lexer.readBefore(here) ? programs->lists.find(here.offset, here.state, flavor) : nullptr;
+  }
+  bool mayCompileList(const Lexer::Mark& start) const { return programs && lexer.readBefore(start); }
   bool shareLoneName(const Token& token, ObjectRef& value, Token& next);
   bool keepExpression(const Token& first, const Object& next, const std::vector<Lexer::TappedToken>& tapped,
-                      NameList& list);
+                      ArgumentList& list);
   // `start`: the reader's mark where the list begins (where it stands).
   // -1 when the list is not replayed here (then it is read), otherwise
   // whether it failed, as parseParameters says.
   // `use`: how the list's reading starts (see parseParameterTail).
-  int replayNameList(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
-  int replayItems(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
+  int replayArgumentList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
+  int replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                   const std::size_t* expressionBase);
-  bool continueAfterCall(const NameList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
+  bool continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                          std::size_t sharedCount);
   // Kept expressions (compiled_expressions.cpp): their names' values are
   // looked up first into `compiledValues` from `base` on, one slot per node;
@@ -171,10 +178,10 @@ class ParserState {
   // ended before.
   // `unary`: the operator before the call ('!', '-', '+'), or 0.
   Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
-                          CallRecording* recording = nullptr, const NameList* kept = nullptr,
+                          CallRecording* recording = nullptr, const ArgumentList* kept = nullptr,
                           const Lexer::Mark* start = nullptr, char unary = 0);
-  bool useKeptContinuation(const NameList& list, const Lexer::Mark& start, Object& value);
-  void keepContinuation(NameList& list, const CallRecording& record, const Object& next);
+  bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
+  void keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next);
 
   // --- symbol statements (symbol_statements.cpp)
   void setStatement();

@@ -148,16 +148,6 @@ ReaderMove Lexer::moveSince(const Mark& start) const {
   return move;
 }
 
-// The reader state takes the low five bits; the flavor is above them.
-const NameList* Lexer::cachedNameList(const Mark& here, uint8_t flavor) const {
-  if (!cache_ || here.offset >= cache_->highWater) return nullptr;
-  return cache_->findNameList(here.offset, static_cast<uint8_t>(here.state | flavor));
-}
-
-void Lexer::rememberNameList(const Mark& start, NameList&& list, uint8_t flavor) {
-  if (cache_) cache_->insertNameList(start.offset, static_cast<uint8_t>(start.state | flavor), std::move(list));
-}
-
 Token Lexer::takePeeked(const TokenCache::Entry& entry) {
   Token token = entry.token;
   token.line = line_;

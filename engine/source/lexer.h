@@ -56,8 +56,8 @@ class Lexer {
   void setColumn(int32_t column) { column_ = column; }
   bool ignoreIndent() const { return ignoreIndent_; }
 
-  // Where the reader stands, to measure or replay a stretch of argument-mode
-  // reading from there (see NameList).
+  // Where the reader stands, to measure or replay a stretch of reading from
+  // there (see ReaderMove).
   struct Mark {
     uint32_t offset;
     int32_t line;
@@ -69,15 +69,10 @@ class Lexer {
   ReaderMove moveSince(const Mark& start) const;
   // Sets the reader where `move` took it from `start`.
   void replayMove(const Mark& start, const ReaderMove& move);
-  // The parameter list remembered at `here`, if any; lists are kept only
-  // when read again (like tokens), and only with a cache.
-  // `flavor` tells lists read in different ways at the same place apart
-  // (kCopiedList, kNamedList; 0 for a call's).
-  static constexpr uint8_t kCopiedList = 32;
-  static constexpr uint8_t kNamedList = 64;
-  const NameList* cachedNameList(const Mark& here, uint8_t flavor = 0) const;
-  bool mayRememberNameList(const Mark& start) const { return cache_ && start.offset < cache_->highWater; }
-  void rememberNameList(const Mark& start, NameList&& list, uint8_t flavor = 0);
+  // Whether the reading from `here` on is a reading again of bytes read
+  // before through the cache: what is compiled from a reading is made from
+  // such readings only, so that a text read once pays nothing.
+  bool readBefore(const Mark& here) const { return cache_ && here.offset < cache_->highWater; }
   // Remembers tokens read more than once in `cache`, which may be shared by
   // every lexer over the same bytes (the calls of one macro); none while
   // replaying is switched off.

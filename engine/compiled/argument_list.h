@@ -1,0 +1,123 @@
+// ArgumentList: the compiled form of a parameter list, "(a, b.c, 'x', a + 1)",
+// made from its second reading and used on every reading after that instead
+// of lexing and evaluating its tokens again (see parseParameters).
+//
+// The contract is a block program's: using a list has exactly the effect of
+// reading it where the reader stands (values, messages with their lines, work
+// steps, the reader left where reading leaves it). A list is only what its
+// reading met (names, literals, expressions over them, a call up to which it
+// is kept), recorded while the real lexer read it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/source/reader_move.h"
+#include "engine/source/token.h"
+
+namespace KIV {
+
+// An argument that is an expression over plain names, literals, operators
+// and parentheses alone, as a tree of nodes (children before parents; the
+// last node is the root). The interpreter evaluates it as reading it would.
+struct ExpressionNode {
+  // Value: the value an expression begins with, computed before (a call's).
+  enum class Kind : uint8_t { Literal, Name, Unary, Binary, Group, Value };
+  Kind kind = Kind::Literal;
+  uint8_t level = 0;  // Binary: 0 multiplicative, 1 additive, 2 comparison, 3 logical
+  char unary = 0;     // Unary: '+', '-' or '!'
+  std::string text;   // Literal: its text; Binary: the operator's
+  int64_t number = 0;  // Literal: its text as a number
+  std::vector<std::string> members;  // Name: cut at its dots
+  mutable std::vector<uint32_t> hints;
+  uint32_t left = 0;   // Unary, Group: the operand; Binary: the left one
+  uint32_t right = 0;  // Binary: the right operand
+  uint32_t lineStep = 0;  // Binary: the reader's line when it computes, as a step from the list's start
+};
+struct CompiledExpression {
+  std::vector<ExpressionNode> nodes;
+  int32_t groupDepth = 0;  // parentheses nested inside it
+  bool loneName = false;   // a name alone (maybe in parentheses): its value is copied as it is
+};
+
+// An argument list made of plain names, literals and such expressions
+// alone, "(a, b.c, 'x', a + 1)": the names, cut into their members once, the
+// literals' texts, the expressions, where the reader stands after the comma
+// or parenthesis that follows each, and after the whole list. Calls read such
+// lists on every pass; replaying one skips lexing its tokens again.
+struct ArgumentList {
+  enum Item : uint8_t { kName = 0, kLiteral = 1, kExpression = 2 };
+  std::vector<std::vector<std::string>> members;  // each name, cut at its dots
+  // Where each member was found last time (see Symbols::lookupMembers).
+  mutable std::vector<std::vector<uint32_t>> hints;
+  std::vector<std::string> literals;              // each literal's text ("" for a name)
+  std::vector<uint8_t> isLiteral;                 // the kind of each item (Item)
+  std::vector<uint32_t> expression;               // an expression's index in `expressions`
+  std::vector<CompiledExpression> expressions;
+  int32_t groupDepth = 0;  // the deepest parentheses of its expressions
+  // A named list, "(name, ...)" (@set and its kin): the name.
+  std::string name;
+  std::vector<ReaderMove> afterName;
+  ReaderMove end;
+  // The work steps reading the items spent (up to the call, for a list that
+  // stops at one): a replay spends them too.
+  uint32_t steps = 0;
+  // A list whose first argument that is neither stops at a call ("@f(...)")
+  // keeps what comes before it, the call's name, the line it stands on (as a
+  // step from the list's start) and where the reader stands after the name:
+  // the call is made from there and the rest of the list read as it comes.
+  bool endsInCall = false;
+  char unary = 0;         // "!", "-" or "+" before the call, or 0
+  std::string unaryText;  // that operator's token
+  TokenType callType = TokenType::UserMacro;  // or the keyword of a keyword built-in
+  std::string callText;
+  uint32_t callLineStep = 0;  // the line of the argument's first token
+  ReaderMove afterCall;
+  // What follows the call's value up to the end of its argument, when it
+  // holds operators over names and literals alone ("@size(x) == 0") or
+  // nothing (the call is the whole argument, the value alone): kept
+  // as an expression that begins with the value, to be used when the call's
+  // own list ends where it ended (`callEnd`, and the line as a step).
+  bool keptContinuation = false;
+  CompiledExpression continuation;
+  uint32_t callEndOffset = 0;
+  uint32_t callEndLineStep = 0;
+  Token continuationEnd;  // the "," or ")" after it
+  ReaderMove afterContinuation;
+  uint32_t continuationSteps = 0;  // the work steps reading it spent
+};
+
+// The argument lists of one source, kept with its block programs. A list is
+// keyed by where it starts: the offset, the reader's state (the low five
+// bits) and how it is read (a flavor above them).
+class ArgumentLists {
+ public:
+  // A list read for copies (a branch's condition that is not looked at) is
+  // kept apart from one read for sharing at the same place; a named list
+  // ("(name, ...)", @set and its kin) apart from both.
+  static constexpr uint8_t kCopied = 32;
+  static constexpr uint8_t kNamed = 64;
+
+  const ArgumentList* find(uint32_t offset, uint8_t state, uint8_t flavor) const {
+    auto found = lists_.find(key(offset, state, flavor));
+    return found == lists_.end() ? nullptr : &found->second;
+  }
+  // Beyond the caps a list is not kept: it is read again.
+  void keep(uint32_t offset, uint8_t state, uint8_t flavor, ArgumentList&& list);
+
+ private:
+  static constexpr std::size_t kMaxLists = 100000;
+  // Expressions kept as trees take memory for every node.
+  static constexpr std::size_t kMaxExpressionNodes = 200000;
+  std::size_t expressionNodes_ = 0;
+
+  static uint64_t key(uint32_t offset, uint8_t state, uint8_t flavor) {
+    return (uint64_t{offset} << 8) | static_cast<uint8_t>(state | flavor);
+  }
+  std::unordered_map<uint64_t, ArgumentList> lists_;
+};
+
+}  // namespace KIV
