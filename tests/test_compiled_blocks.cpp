@@ -75,10 +75,39 @@ TEST(CompiledBlocks, BlocksPassedOverAgain) {
   });
 }
 
+// Expressions kept with the calls inside them (keyword built-ins and
+// functions whose lists hold plain names and literals): the calls run where
+// reading runs them, and whatever a pass changes is read as reading reads it.
+TEST(CompiledBlocks, CallsInsideKeptExpressions) {
+  checkCases({
+      {"calls after an operator, their values changing", "@foreach a ('x', 'y', '', 'y', 'x') {@if (!@empty(${a}) && @compare(${a}, 'y') != 0) {[${a}]}}",
+       "[x][x]"},
+      {"a call inside an argument, after a name and in parentheses",
+       "@foreach i (1, 2, 3, 4) {@push(l, ${i})@eval(${i} * (@size(${l}) + 1)) @uc((@compare('a', ${i})))|}",
+       "2 1|6 1|12 1|20 1|"},
+      {"a name that stops holding a scalar between passes",
+       "@foreach i (1, 2, 3, 4, 5) {@eval(1 + ${x} + @size(${x}))|@if (${i} == 3) {@push(x, 1)} @else {@set(x, ${i})}}",
+       "1|3|4| 1)|6|", {"Object is not a scalar at line 1"}},
+      {"a macro where a function stood", "@macro(m) {@set(v, 5)7}@foreach i (1, 2, 3, 4) {@eval(${v} + @m())|}",
+       "7|12|12|12|"},
+      {"messages of the operators and of the calls on their own lines",
+       "@foreach i (1, 2, 3) {@eval(1 / (@size(${l})\n - 0) + @compare(1))}", "-1-1-1",
+       {"Error: division by zero at line 2", "Error: @compare takes two parameters at line 2",
+        "Error: division by zero at line 2", "Error: @compare takes two parameters at line 2",
+        "Error: division by zero at line 2", "Error: @compare takes two parameters at line 2"}},
+      {"calls nested ever deeper, up to the nesting bound", "@macro(r, n) {@eval(((@size(${n})))) @r(${n})}@r(1)",
+       "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 ",
+       {"Error: macro calls nested too deeply at line 1"}},
+  });
+}
+
 // A budget that runs out inside text written in one piece stops the render
-// at the byte where reading token by token stops.
+// at the byte where reading token by token stops; so does one that runs out
+// around the calls of a kept expression.
 TEST(CompiledBlocks, BudgetRunsOutAtTheByteReadingStopsAt) {
-  const std::string text = "@foreach i (1, 2, 3, 4, 5) {a \\@ b@# c\n${i}\\\n d}";
+  for (const std::string text :
+       {"@foreach i (1, 2, 3, 4, 5) {a \\@ b@# c\n${i}\\\n d}",
+        "@foreach i (1, 2, 3, 4, 5) {@if (!@empty(${i}) && @compare(${i}, 3) != 0) {${i}}@if (1 + (@size(${i})) > 1) {+}}"}) {
   auto renderUnder = [&](uint64_t steps, bool replay) {
     KIV::ReplaySwitch::set(replay);
     KIV::WorkBudget::set(steps);
@@ -95,7 +124,8 @@ TEST(CompiledBlocks, BudgetRunsOutAtTheByteReadingStopsAt) {
     KIV::ReplaySwitch::set(true);
     return out.str() + (exhausted ? "|exhausted" : "|done");
   };
-  for (uint64_t steps = 1; steps < 80; ++steps) {
+  for (uint64_t steps = 1; steps < 120; ++steps) {
     EXPECT_EQ(renderUnder(steps, true), renderUnder(steps, false)) << steps << " steps";
+  }
   }
 }

@@ -20,27 +20,45 @@
 
 namespace KIV {
 
-// An argument that is an expression over plain names, literals, operators
-// and parentheses alone, as a tree of nodes (children before parents; the
-// last node is the root). The interpreter evaluates it as reading it would.
+// An argument that is an expression over plain names, literals, operators,
+// parentheses and calls, as a tree of nodes (children before parents; the
+// last node is the root). The interpreter evaluates it as reading it would:
+// depth first, left before right, which is the order in which reading looks
+// names up, runs calls and computes operators.
+//
+// A call is kept only when nothing it does can change a variable or read
+// differently from one evaluation to the next: a keyword built-in or a
+// function (a macro is never kept: the interpreter checks that the name
+// still finds a function before anything runs), whose list holds plain
+// names and literals alone. So the names of the whole expression may be
+// looked up before anything runs, and the call's list ends where it ended
+// when it was recorded.
 struct ExpressionNode {
   // Value: the value an expression begins with, computed before (a call's).
-  enum class Kind : uint8_t { Literal, Name, Unary, Binary, Group, Value };
+  enum class Kind : uint8_t { Literal, Name, Unary, Binary, Group, Value, Call };
   Kind kind = Kind::Literal;
   uint8_t level = 0;  // Binary: 0 multiplicative, 1 additive, 2 comparison, 3 logical
   char unary = 0;     // Unary: '+', '-' or '!'
-  std::string text;   // Literal: its text; Binary: the operator's
+  std::string text;   // Literal: its text; Binary: the operator's; Call: the call's ("@name")
   int64_t number = 0;  // Literal: its text as a number
   std::vector<std::string> members;  // Name: cut at its dots
   mutable std::vector<uint32_t> hints;
   uint32_t left = 0;   // Unary, Group: the operand; Binary: the left one
   uint32_t right = 0;  // Binary: the right operand
   uint32_t lineStep = 0;  // Binary: the reader's line when it computes, as a step from the list's start
+  // Call: the keyword of a keyword built-in, or UserMacro for a function,
+  // and where the reader stands after the call's name (from the list's
+  // start): the call reads its own list from there.
+  TokenType callType = TokenType::UserMacro;
+  ReaderMove afterName;
 };
 struct CompiledExpression {
   std::vector<ExpressionNode> nodes;
-  int32_t groupDepth = 0;  // parentheses nested inside it
+  // The nesting levels it enters below its own: its parentheses, and one
+  // more for the list of a call inside them.
+  int32_t groupDepth = 0;
   bool loneName = false;   // a name alone (maybe in parentheses): its value is copied as it is
+  bool hasCalls = false;
 };
 
 // An argument list made of plain names, literals and such expressions

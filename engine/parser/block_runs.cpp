@@ -3,29 +3,13 @@
 // run from its compiled program on every entry after that (see
 // engine/compiled/block_program.h for what running an op must keep).
 #include "engine/compiled/program_recorder.h"
+#include "engine/parser/depth_count.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
 #include "engine/values/text_output.h"
 
 namespace KIV {
-
-namespace {
-
-// Raises a depth field for the life of a scope, also when an exception
-// passes through.
-class DepthCount {
- public:
-  explicit DepthCount(int32_t& depth) : depth_(depth) { ++depth_; }
-  ~DepthCount() { --depth_; }
-  DepthCount(const DepthCount&) = delete;
-  DepthCount& operator=(const DepthCount&) = delete;
-
- private:
-  int32_t& depth_;
-};
-
-}  // namespace
 
 void ParserState::runBlock(std::ostream* out) {
   NestingGuard guard;

@@ -1,7 +1,7 @@
 // Evaluating an argument expression kept from an earlier reading (see
 // expression_compiler.h). Its names are looked up before anything is
-// computed: nothing that runs in between could change them, as a kept
-// expression calls nothing.
+// computed: nothing that runs in between could change them, as the calls a
+// kept expression makes change no variable (see ExpressionNode).
 #include "engine/builtins/conversions.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/operators.h"
@@ -12,6 +12,16 @@ namespace KIV {
 
 bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size_t base) {
   compiledValues.resize(base + expression.nodes.size());
+  // A call of a name that no longer finds a function (a macro) could change
+  // what the names hold: the expression is read.
+  if (expression.hasCalls) {
+    for (const ExpressionNode& node : expression.nodes) {
+      if (node.kind == ExpressionNode::Kind::Call && node.callType == TokenType::UserMacro &&
+          findFunction(node.text) == nullptr) {
+        return false;
+      }
+    }
+  }
   for (std::size_t i = 0; i < expression.nodes.size(); ++i) {
     const ExpressionNode& node = expression.nodes[i];
     if (node.kind != ExpressionNode::Kind::Name) continue;
@@ -27,6 +37,7 @@ bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size
 Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::size_t base,
                                      const Lexer::Mark& start, std::string_view value) {
   uint32_t root = static_cast<uint32_t>(expression.nodes.size() - 1);
+  if (expression.hasCalls) return compiledValue(expression, root, base, start, value);
   while (expression.nodes[root].kind == ExpressionNode::Kind::Group) root = expression.nodes[root].left;
   const ExpressionNode& node = expression.nodes[root];
   // A name or a literal alone keeps its value; an operator makes a number.
@@ -36,6 +47,39 @@ Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::
   }
   if (node.kind == ExpressionNode::Kind::Literal) return Object(node.text);
   return Object(integerToText(compiledNumber(expression, root, base, start, value)));
+}
+
+// The same for an expression with calls: a call alone (maybe in
+// parentheses) keeps its value too, and parentheses are entered as reading
+// enters them, one nesting level deeper, which the call's list sees.
+Object ParserState::compiledValue(const CompiledExpression& expression, uint32_t index, std::size_t base,
+                                  const Lexer::Mark& start, std::string_view value) {
+  const ExpressionNode& node = expression.nodes[index];
+  switch (node.kind) {
+    case ExpressionNode::Kind::Group: {
+      NestingGuard guard(NestingGuard::kExpressionLimit);
+      return compiledValue(expression, node.left, base, start, value);
+    }
+    case ExpressionNode::Kind::Name: {
+      const ObjectRef& found = compiledValues[base + index];
+      return found ? Object(*found) : Object(std::string());
+    }
+    case ExpressionNode::Kind::Literal:
+      return Object(node.text);
+    case ExpressionNode::Kind::Call:
+      return compiledCall(node, start);
+    default:
+      return Object(integerToText(compiledNumber(expression, index, base, start, value)));
+  }
+}
+
+// Runs a kept call as reading runs it: from after its name, reading its own
+// list (compiled or not) and leaving the reader after it.
+Object ParserState::compiledCall(const ExpressionNode& node, const Lexer::Mark& start) {
+  lexer.replayMove(start, node.afterName);
+  Object value;
+  callValue(node.callType, node.text, value);
+  return value;
 }
 
 // The call's value is computed; what followed it is evaluated from the tree
@@ -80,8 +124,13 @@ int64_t ParserState::compiledNumber(const CompiledExpression& expression, uint32
       const ObjectRef& found = compiledValues[base + index];
       return found ? textToInteger(found->text()) : 0;
     }
-    case ExpressionNode::Kind::Group:
+    case ExpressionNode::Kind::Group: {
+      if (!expression.hasCalls) return compiledNumber(expression, node.left, base, start, value);
+      NestingGuard guard(NestingGuard::kExpressionLimit);
       return compiledNumber(expression, node.left, base, start, value);
+    }
+    case ExpressionNode::Kind::Call:
+      return textToInteger(compiledCall(node, start).text());
     case ExpressionNode::Kind::Unary: {
       return applyUnary(node.unary, compiledNumber(expression, node.left, base, start, value));
     }

@@ -136,11 +136,47 @@ class Compiler {
       leaf.kind = ExpressionNode::Kind::Literal;
       leaf.text = primary.text;
       leaf.number = textToInteger(primary.text);
+    } else if (primary.type == TokenType::UserMacro || isKeywordBuiltin(primary.type)) {
+      return call(node);
     } else {
       return false;
     }
     ++position_;
     return add(std::move(leaf), node);
+  }
+
+  // call := callname "(" [ item { "," item } [","] ] ")", item := plain name | literal
+  // The list's tokens were all read through the tap: a list replayed from
+  // its compiled form leaves none, and such a call is not kept.
+  bool call(uint32_t& node) {
+    if (position_ == 0) return false;  // no move recorded after it
+    ExpressionNode leaf;
+    leaf.kind = ExpressionNode::Kind::Call;
+    leaf.callType = token(position_).type;
+    leaf.text = token(position_).text;
+    leaf.afterName = tapped_[position_ - 1].after;
+    ++position_;
+    if (!at(position_, TokenType::OpenParen, TokenType::OpenParen)) return false;
+    ++position_;
+    for (;;) {
+      if (at(position_, TokenType::CloseParen, TokenType::CloseParen)) break;
+      if (!isListItem(position_)) return false;
+      ++position_;
+      if (at(position_, TokenType::CloseParen, TokenType::CloseParen)) break;
+      if (!at(position_, TokenType::Comma, TokenType::Comma)) return false;
+      ++position_;
+    }
+    ++position_;
+    if (depth_ + 1 > out_.groupDepth) out_.groupDepth = depth_ + 1;
+    out_.hasCalls = true;
+    return add(std::move(leaf), node);
+  }
+
+  bool isListItem(std::size_t index) const {
+    if (index >= count()) return false;
+    const Token& item = token(index);
+    return item.type == TokenType::Integer || item.type == TokenType::String ||
+           (item.type == TokenType::Id && resolvesWithoutRendering(item.text));
   }
 
   const Token& first_;

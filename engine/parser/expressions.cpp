@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/builtins/conversions.h"
+#include "engine/parser/depth_count.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/operators.h"
 #include "engine/parser/parser_state.h"
@@ -66,7 +67,21 @@ void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOpe
 
 // The value of a call (a macro or function, whose output it is, or a keyword
 // built-in) into `value`; the reader stands after the call's name.
+// While a recording is open, the work steps it spends are counted in
+// `stepsInCalls` (see ArgumentListRecording).
 void ParserState::callValue(TokenType type, const std::string& callText, Object& value) {
+  if (openRecordings == 0) {
+    callValueUncounted(type, callText, value);
+    return;
+  }
+  const uint64_t stepsBefore = WorkBudget::spentSoFar();
+  const uint64_t inCallsBefore = stepsInCalls;
+  callValueUncounted(type, callText, value);
+  // Calls made inside this one are in its own count already.
+  stepsInCalls = inCallsBefore + (WorkBudget::spentSoFar() - stepsBefore);
+}
+
+void ParserState::callValueUncounted(TokenType type, const std::string& callText, Object& value) {
   if (type == TokenType::UserMacro) {
     CallOutputs::Lease output(*callOutputs);
     callUserMacro(callText, &output.stream());
@@ -110,13 +125,16 @@ Object ParserState::evaluateFromCall(TokenType type, const std::string& callText
     continueExpression(value, lookahead);
     return lookahead;
   }
+  const DepthCount open(openRecordings);
   recording->endOffset = lexer.offset();
   recording->endLine = lexer.line();
   const Lexer::TapScope tap(lexer, &recording->tapped, recording->from);
   const uint64_t stepsBefore = WorkBudget::spentSoFar();
+  const uint64_t inCallsBefore = stepsInCalls;
   Object lookahead(lexer.getSignificantToken());
   continueExpression(value, lookahead);
-  recording->steps = static_cast<uint32_t>(WorkBudget::spentSoFar() - stepsBefore);
+  recording->steps =
+      static_cast<uint32_t>(WorkBudget::spentSoFar() - stepsBefore - (stepsInCalls - inCallsBefore));
   return lookahead;
 }
 

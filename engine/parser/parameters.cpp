@@ -1,5 +1,6 @@
 // The three parameter-list readers every directive uses for its arguments.
 // Blanks and comments between the elements are skipped.
+#include "engine/parser/depth_count.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/operators.h"
 #include "engine/parser/parser_state.h"
@@ -51,7 +52,9 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
     return true;
   }
   if (!mayCompileList(start)) return parseParameterTail(lexer.getSignificantToken(), parameters, use);
+  const DepthCount open(openRecordings);
   ArgumentListRecording recording{start, {}, false};
+  recording.inCallsAtStart = stepsInCalls;
   const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recording);
   if (!failed && recording.complete) {
     recording.list.end = lexer.moveSince(start);
@@ -134,7 +137,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
           recording->list.afterName.push_back(lexer.moveSince(recording->start));
         }
         if (next.type == TokenType::CloseParen) {
-          if (recording) recording->completeHere();
+          if (recording) recording->completeHere(stepsInCalls);
           return false;
         }
         token = lexer.getSignificantToken();
@@ -166,7 +169,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       list.callText = callToken.text;
       list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
       list.afterCall = lexer.moveSince(recording->start);
-      recording->completeHere();
+      recording->completeHere(stepsInCalls);
       CallRecording record;
       record.from = recording->start;
       recording = nullptr;
@@ -191,11 +194,11 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       next = evaluateExpression(value);
     }
     const int after = afterArgument(value, next, token, parameters);
-    if (after == 1 && recording) recording->completeHere();
+    if (after == 1 && recording) recording->completeHere(stepsInCalls);
     if (after != 0) return after == 2;
   }
   // A list cut off by the end of the input is not kept.
-  if (recording && token.type == TokenType::CloseParen) recording->completeHere();
+  if (recording && token.type == TokenType::CloseParen) recording->completeHere(stepsInCalls);
   return false;
 }
 
@@ -225,7 +228,9 @@ bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
   token = lexer.getSignificantToken();
   if (token.type == TokenType::Comma) token = lexer.getSignificantToken();
   if (!mayCompileList(start)) return parseParameterTail(std::move(token), parameters);
+  const DepthCount open(openRecordings);
   ArgumentListRecording recording{start, {}, false};
+  recording.inCallsAtStart = stepsInCalls;
   recording.list.name = name;
   const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recording);
   if (!failed && recording.complete) {

@@ -87,11 +87,14 @@ class ParserState {
     // call that it keeps the place of.
     bool complete = false;
     uint64_t stepsAtStart = WorkBudget::spentSoFar();
+    uint64_t inCallsAtStart = 0;  // stepsInCalls at the start
     // The list is complete where the reader stands: what reading it spent
-    // is kept, for its replays to spend.
-    void completeHere() {
+    // is kept, for its replays to spend, but for what the calls kept in its
+    // expressions spent (they spend it themselves when they run again).
+    // `inCalls`: stepsInCalls now.
+    void completeHere(uint64_t inCalls) {
       complete = true;
-      list.steps = static_cast<uint32_t>(WorkBudget::spentSoFar() - stepsAtStart);
+      list.steps = static_cast<uint32_t>(WorkBudget::spentSoFar() - stepsAtStart - (inCalls - inCallsAtStart));
     }
   };
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
@@ -124,9 +127,16 @@ class ParserState {
   // `value`: the text of the value the expression begins with, if it does.
   Object evaluateCompiled(const CompiledExpression& expression, std::size_t base, const Lexer::Mark& start,
                           std::string_view value = {});
+  Object compiledValue(const CompiledExpression& expression, uint32_t node, std::size_t base,
+                       const Lexer::Mark& start, std::string_view value);
   int64_t compiledNumber(const CompiledExpression& expression, uint32_t node, std::size_t base,
                          const Lexer::Mark& start, std::string_view value);
+  Object compiledCall(const ExpressionNode& call, const Lexer::Mark& start);
   std::vector<ObjectRef> compiledValues;
+  // The work steps spent inside calls made from expressions so far (see
+  // callValue): a recording subtracts those made while it was recording.
+  uint64_t stepsInCalls = 0;
+  int32_t openRecordings = 0;  // lists and continuations being recorded
   // After an argument evaluated into `value` with `next` its lookahead
   // (`first` its first token): 0 when another argument follows, its first
   // token then in `first`, 1 at the end of the list, 2 on failure.
@@ -163,6 +173,7 @@ class ParserState {
   void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
   void continueExpression(Object& value, Object& lookahead);
   void callValue(TokenType type, const std::string& callText, Object& value);
+  void callValueUncounted(TokenType type, const std::string& callText, Object& value);
   // What a call's evaluation records of the tokens after the call's value
   // (the continuation of the expression): the tokens, the moves from `from`,
   // and where the call's own list ended.
