@@ -101,6 +101,23 @@ TEST(CompiledBlocks, CallsInsideKeptExpressions) {
   });
 }
 
+// The token a statement looks at next (after a branch: "@elsif", "@else" or
+// anything else, which is read again; a loop's variable, or none) is taken
+// from its first readings from the third on, with what reading it did.
+TEST(CompiledBlocks, TokensLookedAtAgain) {
+  checkCases({
+      {"a mode directive after a branch", "@foreach i (1, 2, 3, 4) {@if (${i} == 2) {a}\n@ignoreindent\n  x${i}\n@noignoreindent\n}",
+       "\nx1\n\na\nx2\n\n\nx3\n\n\nx4\n\n"},
+      {"chains over passes", "@foreach i (1, 2, 3, 4) {@if (${i} == 1) {a} @elsif (${i} == 2) {b} @else {c}@# x\n @if (0) {} d}",
+       "a db dc dc d"},
+      {"loops with and without their variable", "@foreach i (1, 2, 3) {@foreach (${i}) {<${.}>}@foreach x (${i}, 0) {[${x}]}}",
+       "<1>[1][0]<2>[2][0]<3>[3][0]"},
+      {"a branch that ends the input", "@foreach i (1, 2, 3) {@if (1) {a}", "aaa",
+       {"Unexpected end of file at line 1", "Unexpected end of file at line 1", "Unexpected end of file at line 1",
+        "Error, expected { block } at line 1"}},
+  });
+}
+
 // A budget that runs out inside text written in one piece stops the render
 // at the byte where reading token by token stops; so does one that runs out
 // around the calls of a kept expression.

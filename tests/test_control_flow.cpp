@@ -203,8 +203,7 @@ TEST(Loops, BodiesReadAgainFollowTheModesOfEachPass) {
 }
 
 // From the third pass on, the plain text between two statements of a body is
-// written in one piece from the cache (not while a work budget is set, which
-// counts token by token). Each template renders once each way: output and
+// written in one piece (a text op of the body's compiled form). Each template renders once each way: output and
 // messages, whose line numbers follow the reader across the pieces, must be
 // the same; the first case also states what they are.
 TEST(Loops, PlainTextReadAgainInOnePieceReadsAsTokenByToken) {

@@ -88,14 +88,12 @@ struct ArgumentList {
   // step from the list's start) and where the reader stands after the name:
   // the call is made from there and the rest of the list read as it comes.
   bool endsInCall = false;
-  char unary = 0;         // "!", "-" or "+" before the call, or 0
-  std::string unaryText;  // that operator's token
   TokenType callType = TokenType::UserMacro;  // or the keyword of a keyword built-in
   std::string callText;
   uint32_t callLineStep = 0;  // the line of the argument's first token
   ReaderMove afterCall;
   // What follows the call's value up to the end of its argument, when it
-  // holds operators over names and literals alone ("@size(x) == 0") or
+  // holds what a kept expression holds ("@size(x) == 0") or
   // nothing (the call is the whole argument, the value alone): kept
   // as an expression that begins with the value, to be used when the call's
   // own list ends where it ended (`callEnd`, and the line as a step).

@@ -23,7 +23,7 @@ BlockPrograms::Entry* BlockPrograms::visit(uint64_t key, bool& secondVisit) {
   secondVisit = false;
   auto found = blocks_.find(key);
   if (found == blocks_.end()) {
-    if (blocks_.size() < kMaxBlocks) blocks_.emplace(key, Entry{1, nullptr, nullptr});
+    if (blocks_.size() < kMaxBlocks) blocks_.emplace(key, Entry{1, nullptr, nullptr, nullptr});
     return nullptr;
   }
   // Recorded on the second visit only: one that recorded nothing to keep
@@ -37,7 +37,7 @@ BlockPrograms::Entry* BlockPrograms::visit(uint64_t key, bool& secondVisit) {
 }
 
 // Keys: the offset, what is done there (0 a block run, 1 a loop body run, 2
-// a block passed over) and the reader's state.
+// a block passed over, 3 a token looked at) and the reader's state.
 BlockPrograms::Visit BlockPrograms::enter(uint32_t offset, uint8_t state, bool loopBody) {
   bool second = false;
   Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{loopBody} << 8) | state, second);
@@ -51,6 +51,14 @@ BlockPrograms::SkipVisit BlockPrograms::enterSkip(uint32_t offset, uint8_t state
   Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{2} << 8) | state, second);
   if (entry == nullptr) return {};
   if (entry->skip) return {entry->skip.get(), nullptr};
+  return {nullptr, second ? entry : nullptr};
+}
+
+BlockPrograms::TokenVisit BlockPrograms::enterToken(uint32_t offset, uint8_t state) {
+  bool second = false;
+  Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{3} << 8) | state, second);
+  if (entry == nullptr) return {};
+  if (entry->token) return {entry->token.get(), nullptr};
   return {nullptr, second ? entry : nullptr};
 }
 

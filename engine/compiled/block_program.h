@@ -84,6 +84,18 @@ struct BlockSkip {
   bool failed = false;
 };
 
+// The significant token read from a place (blanks and comments before it
+// passed over), and how reading it moved the reader: a function of the bytes
+// and the reader state there. Its line is kept as a step from where it was
+// read from, its column as the column it starts at (absolute when a line
+// end came before it, else as a step).
+struct TokenAhead {
+  Token token;
+  ReaderMove move;
+  uint32_t lineStep = 0;
+  int32_t column = 0;
+};
+
 // The programs of the blocks of one source (a template, an included file, a
 // macro body), shared by everything that runs that source. A block is
 // recorded on its second entry (a text read once pays nothing) and run from
@@ -98,6 +110,7 @@ class BlockPrograms {
     uint32_t entries = 0;
     std::unique_ptr<const BlockProgram> program;
     std::unique_ptr<const BlockSkip> skip;
+    std::unique_ptr<const TokenAhead> token;
   };
   // What to do with the block entered where the reader stands (`offset`,
   // `state`, and whether it is a loop body): run `program` when there is
@@ -118,6 +131,21 @@ class BlockPrograms {
   };
   SkipVisit enterSkip(uint32_t offset, uint8_t state);
   void keepSkip(Entry& entry, const BlockSkip& skip) { entry.skip = std::make_unique<const BlockSkip>(skip); }
+
+  // The same for the significant token a statement looks at from where the
+  // reader stands (what follows a branch: "@elsif", "@else" or anything;
+  // the variable of a loop).
+  struct TokenVisit {
+    const TokenAhead* token = nullptr;
+    Entry* record = nullptr;
+  };
+  TokenVisit enterToken(uint32_t offset, uint8_t state);
+  void keepToken(Entry& entry, TokenAhead&& token) {
+    entry.token = std::make_unique<const TokenAhead>(std::move(token));
+  }
+
+  // How far any reading of the source got (see Lexer::shareReach).
+  uint32_t reach = 0;
 
   // The argument lists of the same source, compiled as blocks are.
   ArgumentLists lists;

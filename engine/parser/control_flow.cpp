@@ -45,7 +45,7 @@ void ParserState::ifStatement(std::ostream* out) {
   // repositions the reader, so there is nothing more to look for.
   if (loopControl != 0) return;
   Position saved = savePosition();
-  Token token = lexer.getSignificantToken();
+  Token token = lookAtToken();
   while (token.type == TokenType::ElsIf) {
     if (taken) {
       Object ignored;
@@ -56,7 +56,7 @@ void ParserState::ifStatement(std::ostream* out) {
       if (loopControl != 0) return;
     }
     saved = savePosition();
-    token = lexer.getSignificantToken();
+    token = lookAtToken();
   }
   if (token.type == TokenType::Else) {
     if (taken) {
@@ -72,7 +72,7 @@ void ParserState::ifStatement(std::ostream* out) {
 // foreach := "@foreach" [ id ] parameters block
 void ParserState::foreachStatement(std::ostream* out) {
   std::string name = ".";
-  Token token = lexer.getSignificantToken();
+  Token token = lookAtToken();
   if (token.type == TokenType::Id) {
     name = token.text;
   } else {

@@ -154,6 +154,36 @@ void ParserState::skipBlock() {
   if (failed) recordError("Error, expected { block }");
 }
 
+// The significant token a statement looks at next (the keyword after a
+// branch, a loop's variable), as the lexer gives it. What it is and how far
+// reading it moves the reader depend on the bytes and the reader state
+// alone, so a token read from the same place before is taken from there.
+// While a tap records the tokens read, they are read.
+Token ParserState::lookAtToken() {
+  if (!programs || lexer.tapping()) return lexer.getSignificantToken();
+  const Lexer::Mark start = lexer.mark();
+  const BlockPrograms::TokenVisit visit = programs->enterToken(start.offset, start.state);
+  if (visit.token != nullptr) {
+    Token token = visit.token->token;
+    token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + visit.token->lineStep);
+    token.column = visit.token->lineStep != 0
+                       ? visit.token->column
+                       : static_cast<int32_t>(static_cast<uint32_t>(start.column) +
+                                              static_cast<uint32_t>(visit.token->column));
+    lexer.replayMove(start, visit.token->move);
+    return token;
+  }
+  Token token = lexer.getSignificantToken();
+  if (visit.record != nullptr) {
+    const uint32_t lineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(start.line);
+    const int32_t column = lineStep != 0 ? token.column
+                                         : static_cast<int32_t>(static_cast<uint32_t>(token.column) -
+                                                                static_cast<uint32_t>(start.column));
+    programs->keepToken(*visit.record, {token, lexer.moveSince(start), lineStep, column});
+  }
+  return token;
+}
+
 void ParserState::recordError(const std::string& message, const Token* token) {
   std::string entry = message;
   entry += " at line ";

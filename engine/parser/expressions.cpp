@@ -107,8 +107,7 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // call's name: what evaluateExpression does for it, without going down the
 // levels to the call.
 Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
-                                     CallRecording* recording, const ArgumentList* kept, const Lexer::Mark* start,
-                                     char unary) {
+                                     CallRecording* recording, const ArgumentList* kept, const Lexer::Mark* start) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {
@@ -116,9 +115,6 @@ Object ParserState::evaluateFromCall(TokenType type, const std::string& callText
     return Object();
   }
   callValue(type, callText, value);
-  // The operator before the call applies to its value, as parseUnary
-  // applies it once the call's lookahead is read (which nothing tells).
-  if (unary != 0) value = integerToText(applyUnary(unary, textToInteger(value.scalar())));
   if (kept != nullptr && useKeptContinuation(*kept, *start, value)) return Object(kept->continuationEnd);
   if (recording == nullptr) {
     Object lookahead(lexer.getSignificantToken());

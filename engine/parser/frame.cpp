@@ -154,24 +154,23 @@ bool renderForNames(const std::string& text, Symbols& table, std::string& output
 // ---- the public Parser
 
 // A template's loops read their bodies again on every pass: the public
-// parsers remember the tokens they read twice and compile the blocks they
-// enter more than twice. (The small renders of names
-// read their text once and go without.)
+// parsers compile the blocks and lists they read more than once. (The small
+// renders of names read their text once and go without.)
 Parser::Parser(const char* templatePath, const Symbols& symbols)
     : state_(std::make_unique<ParserState>(templatePath)) {
-  state_->lexer.useCache(std::make_shared<TokenCache>());
   state_->programs = BlockPrograms::make();
+  state_->shareReach();
   state_->own->symbols.copyFrom(symbols);
 }
 
 Parser::Parser(Buffer& buffer) : state_(std::make_unique<ParserState>(buffer)) {
-  state_->lexer.useCache(std::make_shared<TokenCache>());
   state_->programs = BlockPrograms::make();
+  state_->shareReach();
 }
 
 Parser::Parser(Buffer& buffer, const Symbols& symbols) : state_(std::make_unique<ParserState>(buffer)) {
-  state_->lexer.useCache(std::make_shared<TokenCache>());
   state_->programs = BlockPrograms::make();
+  state_->shareReach();
   state_->own->symbols.copyFrom(symbols);
 }
 

@@ -38,8 +38,8 @@ void ParserState::includeStatement(std::ostream* out) {
     return;
   }
   auto included = std::make_unique<ParserState>(buffer, *this);
-  included->lexer.useCache(std::make_shared<TokenCache>());
   included->programs = BlockPrograms::make();
+  included->shareReach();
   included->execute(out);
   errors.insert(errors.end(), included->errors.begin(), included->errors.end());
   if (nestingRefusal.empty()) nestingRefusal = included->nestingRefusal;

@@ -110,12 +110,12 @@ bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark&
   lexer.replayMove(start, list.afterCall);
   // The argument's first token, as messages about the argument name it.
   Token token;
-  token.type = list.unary != 0 ? TokenType::Operator : list.callType;
-  token.text = list.unary != 0 ? list.unaryText : list.callText;
+  token.type = list.callType;
+  token.text = list.callText;
   token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
   Object value;
   Object next = evaluateFromCall(list.callType, list.callText, value, nullptr, list.keptContinuation ? &list : nullptr,
-                                 &start, list.unary);
+                                 &start);
   switch (afterArgument(value, next, token, parameters)) {
     case 0:
       return parseParameterTail(std::move(token), parameters, use);

@@ -13,7 +13,6 @@
 
 #include "engine/compiled/block_program.h"
 #include "engine/parser/recent_names.h"
-#include "engine/source/token_cache.h"
 
 namespace KIV {
 
@@ -30,9 +29,8 @@ struct Macro {
   mutable int8_t readsOnly = -1;
   int32_t bodyLine = 0;
   std::string body;
-  // Shared by the lexers of every call, so the body is read once for all.
-  std::shared_ptr<TokenCache> tokens = std::make_shared<TokenCache>();
-  // The same for the body's compiled blocks.
+  // The body's compiled forms, shared by every call, so that the body is
+  // compiled once for all.
   std::shared_ptr<BlockPrograms> programs = BlockPrograms::make();
 };
 

@@ -241,8 +241,8 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
   // On the stack: calls nest no deeper than the nesting bound allows.
   ParserState body(buffer, *this);
   body.lexer.setLine(macro->bodyLine);
-  body.lexer.useCache(macro->tokens);
   body.programs = macro->programs;
+  body.shareReach();
   body.runBlock(out);
   if (!body.errors.empty()) keepMacroMessages(callText, lexer.line(), body.errors);
   if (!body.nestingRefusal.empty()) recordNestingError(body.nestingRefusal);

@@ -149,24 +149,13 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         use = Arguments::Copied;
       }
     }
-    // A list that goes on with a call (maybe right after "!", "-" or "+") is
-    // kept up to the call, and with what follows the call's value in its
-    // argument when that can be kept too. The call after an operator is
-    // looked for in the cache only, so that nothing is read unless it is one.
-    Token call;
-    if (recording && startsWithOneOf(token, "+-!")) {
-      const TokenCache::Entry* next = lexer.peekReplayedArgument();
-      if (next != nullptr && isCall(next->token.type)) call = lexer.takePeeked(*next);
-    }
-    if (recording && (isCall(token.type) || isCall(call.type))) {
-      const bool unary = !isCall(token.type);
-      const Token& callToken = unary ? call : token;
+    // A list that goes on with a call is kept up to the call, and with what
+    // follows the call's value in its argument when that can be kept too.
+    if (recording && isCall(token.type)) {
       ArgumentList& list = recording->list;
       list.endsInCall = true;
-      list.unary = unary ? token.text[0] : 0;
-      list.unaryText = unary ? token.text : std::string();
-      list.callType = callToken.type;
-      list.callText = callToken.text;
+      list.callType = token.type;
+      list.callText = token.text;
       list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
       list.afterCall = lexer.moveSince(recording->start);
       recording->completeHere(stepsInCalls);
@@ -174,7 +163,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       record.from = recording->start;
       recording = nullptr;
       Object value;
-      Object next = evaluateFromCall(callToken.type, callToken.text, value, &record, nullptr, nullptr, list.unary);
+      Object next = evaluateFromCall(token.type, token.text, value, &record);
       keepContinuation(list, record, next);
       const int after = afterArgument(value, next, token, parameters);
       if (after != 0) return after == 2;

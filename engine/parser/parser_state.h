@@ -144,6 +144,7 @@ class ParserState {
   bool parseNamedParameters(std::string& name, Object& parameters);
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);
+  Token lookAtToken();
 
   // --- control flow (control_flow.cpp)
   void ifStatement(std::ostream* out);
@@ -187,10 +188,9 @@ class ParserState {
   // `recording`: records the continuation; `kept` (with the list's `start`):
   // a list whose continuation was kept, used when the call ended where it
   // ended before.
-  // `unary`: the operator before the call ('!', '-', '+'), or 0.
   Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
                           CallRecording* recording = nullptr, const ArgumentList* kept = nullptr,
-                          const Lexer::Mark* start = nullptr, char unary = 0);
+                          const Lexer::Mark* start = nullptr);
   bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
   void keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next);
 
@@ -229,6 +229,10 @@ class ParserState {
   Lexer lexer;
   // The compiled blocks of the source being read (null: every block is read).
   std::shared_ptr<BlockPrograms> programs;
+  // Lets the lexer count how far the source was read, with the programs.
+  void shareReach() {
+    if (programs) lexer.shareReach(&programs->reach);
+  }
   int32_t blockDepth = 0;
   int32_t loopDepth = 0;
   // The tables of a public interpreter; nested ones borrow their parent's

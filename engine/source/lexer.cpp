@@ -128,11 +128,17 @@ bool Lexer::readFirstLine(Token& token) {
 }
 
 Token Lexer::getToken() {
-  return cachedToken(false);
+  return readToken(false);
 }
 
 Token Lexer::getArgToken() {
-  return cachedToken(true);
+  return readToken(true);
+}
+
+Token Lexer::readToken(bool argumentMode) {
+  Token token = argumentMode ? lexArgToken() : lexTemplateToken();
+  if (reach_ != nullptr && buffer_->offset() > *reach_) *reach_ = buffer_->offset();
+  return token;
 }
 
 ReaderMove Lexer::moveSince(const Mark& start) const {
@@ -146,41 +152,6 @@ ReaderMove Lexer::moveSince(const Mark& start) const {
   move.ignoreIndent = ignoreIndent_;
   move.ignoreBlankLine = ignoreBlankLine_;
   return move;
-}
-
-Token Lexer::takePeeked(const TokenCache::Entry& entry) {
-  Token token = entry.token;
-  token.line = line_;
-  token.column = column_;
-  moveAlong(entry);
-  return token;
-}
-
-Token Lexer::cachedToken(bool argumentMode) {
-  const uint32_t start = buffer_->offset();
-  const uint8_t state = readerState(argumentMode);
-  const bool readBefore = cache_ && start < cache_->highWater;
-  if (readBefore) {
-    if (const TokenCache::Entry* entry = cache_->find(start, state)) return takePeeked(*entry);
-  }
-  const int32_t startLine = line_;
-  const int32_t startColumn = column_;
-  const uint32_t startRestarts = columnRestarts_;
-  Token token = argumentMode ? lexArgToken() : lexTemplateToken();
-  if (!cache_) return token;
-  const uint32_t end = buffer_->offset();
-  if (readBefore && end > start && buffer_->hasMore() && token.type != TokenType::Eof &&
-      token.line == startLine && token.column == startColumn) {
-    const bool restarted = columnRestarts_ != startRestarts;
-    cache_->insert(start, state,
-                   {token, end, static_cast<uint32_t>(line_) - static_cast<uint32_t>(startLine),
-                    restarted ? column_
-                              : static_cast<int32_t>(static_cast<uint32_t>(column_) -
-                                                     static_cast<uint32_t>(startColumn)),
-                    restarted, ignoreIndent_, ignoreBlankLine_, 0, 0});
-  }
-  if (end > cache_->highWater) cache_->highWater = end;
-  return token;
 }
 
 Token Lexer::lexTemplateToken() {

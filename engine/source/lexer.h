@@ -22,7 +22,7 @@
 #include "engine/source/buffer.h"
 #include "engine/source/replay_switch.h"
 #include "engine/source/token.h"
-#include "engine/source/token_cache.h"
+#include "engine/source/reader_move.h"
 
 namespace KIV {
 
@@ -31,12 +31,6 @@ class Lexer {
   explicit Lexer(Buffer& buffer);
 
   Token getToken();             // template mode
-  // The cache entry of the argument-mode token at the reader's place when
-  // it was read before and can be replayed, null otherwise; its token's line
-  // and column are those of its first reading. Valid until the next reading.
-  const TokenCache::Entry* peekReplayedArgument() const { return replayableEntry(true); }
-  // The peeked token as getArgToken would give it, the reader moved past it.
-  Token takePeeked(const TokenCache::Entry& entry);
   Token getArgToken();          // argument mode
   Token getSignificantToken();  // argument mode, skipping whitespace and comments
   // Moves back over a token whose text is exactly the bytes that were read.
@@ -70,15 +64,13 @@ class Lexer {
   // Sets the reader where `move` took it from `start`.
   void replayMove(const Mark& start, const ReaderMove& move);
   // Whether the reading from `here` on is a reading again of bytes read
-  // before through the cache: what is compiled from a reading is made from
+  // before (see shareReach): what is compiled from a reading is made from
   // such readings only, so that a text read once pays nothing.
-  bool readBefore(const Mark& here) const { return cache_ && here.offset < cache_->highWater; }
-  // Remembers tokens read more than once in `cache`, which may be shared by
-  // every lexer over the same bytes (the calls of one macro); none while
-  // replaying is switched off.
-  void useCache(std::shared_ptr<TokenCache> cache) {
-    cache_ = ReplaySwitch::on() ? std::move(cache) : nullptr;
-  }
+  bool readBefore(const Mark& here) const { return reach_ != nullptr && here.offset < *reach_; }
+  // Keeps in `reach` the furthest offset any reading of these bytes got to,
+  // shared by every lexer over the same bytes (the calls of one macro); none
+  // while compiled forms are switched off.
+  void shareReach(uint32_t* reach) { reach_ = reach; }
   bool ignoreBlankLine() const { return ignoreBlankLine_; }
 
   // While a tap is set, every token getSignificantToken gives is also
@@ -88,6 +80,7 @@ class Lexer {
     Token token;
     ReaderMove after;
   };
+  bool tapping() const { return tap_ != nullptr; }
   void setTap(std::vector<TappedToken>* tap, const Mark& from) {
     tap_ = tap;
     tapStart_ = from;
@@ -137,10 +130,7 @@ class Lexer {
     if (c > 0) unread();
   }
 
-  Token cachedToken(bool argumentMode);
-  const TokenCache::Entry* replayableEntry(bool argumentMode) const;
-  void moveAlong(const TokenCache::Entry& entry);
-  const TokenCache::Entry* skipReplayedBlanks();
+  Token readToken(bool argumentMode);
   TokenType skipToken();
   uint8_t readerState(bool argumentMode) const;
   Token lexTemplateToken();
@@ -182,27 +172,17 @@ class Lexer {
   // replayed stretch that held any): a mark compares it only to tell whether
   // the column restarted since.
   uint32_t columnRestarts_ = 0;
-  std::shared_ptr<TokenCache> cache_;
+  uint32_t* reach_ = nullptr;
   std::vector<TappedToken>* tap_ = nullptr;
   Mark tapStart_{};
 };
 
-// The reader's state as the token cache keys it. Asked before every token
-// read again: inline, as are the two below.
+// The reader's state as compiled forms key it: the tokens read from a place
+// depend on the bytes and on this state alone. Asked before every op of a
+// compiled block: inline, as are the two below.
 inline uint8_t Lexer::readerState(bool argumentMode) const {
   return static_cast<uint8_t>((argumentMode ? 1 : 0) | (ignoreIndent_ ? 2 : 0) | (ignoreBlankLine_ ? 4 : 0) |
                               (column_ == 1 ? 8 : 0) | (line_ == 1 && column_ == 1 ? 16 : 0));
-}
-
-// A token read again is taken from the cache when there is one. A token is
-// kept only when replaying it is exact: it was read before (it starts below
-// the high-water mark), input remains after it (so the reader can be set to
-// its end), and it begins where the reader stood (a whitespace run followed
-// by a comment reads as the comment, which begins further on).
-inline const TokenCache::Entry* Lexer::replayableEntry(bool argumentMode) const {
-  const uint32_t start = buffer_->offset();
-  if (!cache_ || start >= cache_->highWater) return nullptr;
-  return cache_->find(start, readerState(argumentMode));
 }
 
 inline Lexer::Mark Lexer::mark() const {
@@ -224,19 +204,6 @@ inline void Lexer::replayMove(const Mark& start, const ReaderMove& move) {
   }
   ignoreIndent_ = move.ignoreIndent;
   ignoreBlankLine_ = move.ignoreBlankLine;
-}
-
-inline void Lexer::moveAlong(const TokenCache::Entry& entry) {
-  buffer_->seek(entry.endOffset);
-  line_ = wrapAdd(line_, entry.lineStep);
-  if (entry.columnRestarted) {
-    column_ = entry.column;
-    ++columnRestarts_;
-  } else {
-    column_ = wrapAdd(column_, static_cast<uint32_t>(entry.column));
-  }
-  ignoreIndent_ = entry.ignoreIndent;
-  ignoreBlankLine_ = entry.ignoreBlankLine;
 }
 
 }  // namespace KIV

@@ -6,18 +6,7 @@
 
 namespace KIV {
 
-// Blanks and comments read again are passed over in the cache, uncopied;
-// returns the entry of the token after them when it was read before too.
-const TokenCache::Entry* Lexer::skipReplayedBlanks() {
-  while (const TokenCache::Entry* entry = replayableEntry(true)) {
-    if (entry->token.type != TokenType::Whitespace && entry->token.type != TokenType::Comment) return entry;
-    moveAlong(*entry);
-  }
-  return nullptr;
-}
-
 Token Lexer::getSignificantToken() {
-  skipReplayedBlanks();
   Token token = getArgToken();
   while (token.type == TokenType::Whitespace || token.type == TokenType::Comment) token = getArgToken();
   if (tap_ != nullptr) tap_->push_back({token, moveSince(tapStart_)});
@@ -78,14 +67,8 @@ bool Lexer::readBraceBlock(std::string& text, int32_t& line) {
 
 // Every token is read in full while skipping, so lines are counted and mode
 // directives take effect; only braces are acted on.
-// The kind of the next template-mode token, read past: a token read before
-// is passed over in the cache without being copied.
+// The kind of the next template-mode token, read past.
 TokenType Lexer::skipToken() {
-  if (const TokenCache::Entry* entry = replayableEntry(false)) {
-    const TokenType type = entry->token.type;
-    moveAlong(*entry);
-    return type;
-  }
   return getToken().type;
 }
 

@@ -1,6 +1,6 @@
 // Whether what one reading of a template kept may stand in for reading it
-// again: compiled blocks, the token cache and every path built on it (lists
-// replayed, kept expressions, read-only macro bodies).
+// again: compiled blocks and argument lists, kept expressions, tokens looked
+// at again, read-only macro bodies.
 //
 // It is on unless the build defines DORVIL_READING_ONLY or a harness turns it
 // off for its thread. Off, the interpreter reads every text each time it runs
