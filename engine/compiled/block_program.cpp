@@ -36,32 +36,6 @@ BlockPrograms::Entry* BlockPrograms::visit(uint64_t key, bool& secondVisit) {
   return &entry;
 }
 
-// Keys: the offset, what is done there (0 a block run, 1 a loop body run, 2
-// a block passed over, 3 a token looked at) and the reader's state.
-BlockPrograms::Visit BlockPrograms::enter(uint32_t offset, uint8_t state, bool loopBody) {
-  bool second = false;
-  Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{loopBody} << 8) | state, second);
-  if (entry == nullptr) return {};
-  if (entry->program) return {entry->program.get(), nullptr};
-  return {nullptr, second ? entry : nullptr};
-}
-
-BlockPrograms::SkipVisit BlockPrograms::enterSkip(uint32_t offset, uint8_t state) {
-  bool second = false;
-  Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{2} << 8) | state, second);
-  if (entry == nullptr) return {};
-  if (entry->skip) return {entry->skip.get(), nullptr};
-  return {nullptr, second ? entry : nullptr};
-}
-
-BlockPrograms::TokenVisit BlockPrograms::enterToken(uint32_t offset, uint8_t state) {
-  bool second = false;
-  Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{3} << 8) | state, second);
-  if (entry == nullptr) return {};
-  if (entry->token) return {entry->token.get(), nullptr};
-  return {nullptr, second ? entry : nullptr};
-}
-
 void BlockPrograms::keep(Entry& entry, BlockProgram&& program) {
   std::size_t text = 0;
   for (const BlockOp& op : program.ops) text += op.text.size();

@@ -112,34 +112,33 @@ class BlockPrograms {
     std::unique_ptr<const BlockSkip> skip;
     std::unique_ptr<const TokenAhead> token;
   };
-  // What to do with the block entered where the reader stands (`offset`,
-  // `state`, and whether it is a loop body): run `program` when there is
-  // one, record it when `record` is set, otherwise read.
+  // What to do with what stands where the reader stands (`offset`,
+  // `state`): use `known` when it was compiled, compile it into `record`
+  // when that is set, otherwise read it.
+  template <typename Form>
   struct Visit {
-    const BlockProgram* program = nullptr;
-    Entry* record = nullptr;  // where a recorded program is kept
+    const Form* known = nullptr;
+    Entry* record = nullptr;  // where what is compiled is kept
   };
-  Visit enter(uint32_t offset, uint8_t state, bool loopBody);
+  // A block entered (a loop body or another).
+  Visit<BlockProgram> enter(uint32_t offset, uint8_t state, bool loopBody) {
+    return enterAs(offset, state, loopBody ? kLoopBody : kBlock, &Entry::program);
+  }
   // Keeps `program` in `entry` (see Visit::record); beyond the caps it is
   // dropped and the block is read.
   void keep(Entry& entry, BlockProgram&& program);
 
-  // The same for a block passed over from where the reader stands.
-  struct SkipVisit {
-    const BlockSkip* skip = nullptr;
-    Entry* record = nullptr;
-  };
-  SkipVisit enterSkip(uint32_t offset, uint8_t state);
+  // A block passed over.
+  Visit<BlockSkip> enterSkip(uint32_t offset, uint8_t state) {
+    return enterAs(offset, state, kSkip, &Entry::skip);
+  }
   void keepSkip(Entry& entry, const BlockSkip& skip) { entry.skip = std::make_unique<const BlockSkip>(skip); }
 
-  // The same for the significant token a statement looks at from where the
-  // reader stands (what follows a branch: "@elsif", "@else" or anything;
-  // the variable of a loop).
-  struct TokenVisit {
-    const TokenAhead* token = nullptr;
-    Entry* record = nullptr;
-  };
-  TokenVisit enterToken(uint32_t offset, uint8_t state);
+  // The significant token a statement looks at (what follows a branch:
+  // "@elsif", "@else" or anything; the variable of a loop).
+  Visit<TokenAhead> enterToken(uint32_t offset, uint8_t state) {
+    return enterAs(offset, state, kToken, &Entry::token);
+  }
   void keepToken(Entry& entry, TokenAhead&& token) {
     entry.token = std::make_unique<const TokenAhead>(std::move(token));
   }
@@ -161,6 +160,17 @@ class BlockPrograms {
   std::unordered_map<uint64_t, Entry> blocks_;
   // The entry of `key`, counted; null on its first visit (or beyond the cap).
   Entry* visit(uint64_t key, bool& secondVisit);
+
+  // Keys: the offset, what is done there and the reader's state.
+  enum Kind : uint64_t { kBlock = 0, kLoopBody = 1, kSkip = 2, kToken = 3 };
+  template <typename Form>
+  Visit<Form> enterAs(uint32_t offset, uint8_t state, Kind kind, std::unique_ptr<const Form> Entry::*slot) {
+    bool second = false;
+    Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{kind} << 8) | state, second);
+    if (entry == nullptr) return {};
+    if (entry->*slot) return {(entry->*slot).get(), nullptr};
+    return {nullptr, second ? entry : nullptr};
+  }
 };
 
 }  // namespace KIV

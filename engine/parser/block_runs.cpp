@@ -40,13 +40,13 @@ bool ParserState::runLoopBody(std::ostream* out) {
 }
 
 void ParserState::runStatements(std::ostream* out, BlockRun& run) {
-  BlockPrograms::Visit visit;
+  BlockPrograms::Visit<BlockProgram> visit;
   if (programs) {
     const Lexer::Mark here = lexer.mark();
     visit = programs->enter(here.offset, here.state, run.loopBody);
   }
-  if (visit.program != nullptr) {
-    if (runProgram(out, *visit.program, run)) return;
+  if (visit.known != nullptr) {
+    if (runProgram(out, *visit.known, run)) return;
   } else if (visit.record != nullptr) {
     ProgramRecorder recorder(lexer, run.loopBody);
     readOpenBrace(&recorder);

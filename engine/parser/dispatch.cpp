@@ -140,10 +140,10 @@ void ParserState::skipBlock() {
   bool failed;
   if (programs) {
     const Lexer::Mark start = lexer.mark();
-    const BlockPrograms::SkipVisit visit = programs->enterSkip(start.offset, start.state);
-    if (visit.skip != nullptr) {
-      lexer.replayMove(start, visit.skip->move);
-      failed = visit.skip->failed;
+    const BlockPrograms::Visit<BlockSkip> visit = programs->enterSkip(start.offset, start.state);
+    if (visit.known != nullptr) {
+      lexer.replayMove(start, visit.known->move);
+      failed = visit.known->failed;
     } else {
       failed = lexer.skipBraceBlock();
       if (visit.record != nullptr) programs->keepSkip(*visit.record, {lexer.moveSince(start), failed});
@@ -162,15 +162,15 @@ void ParserState::skipBlock() {
 Token ParserState::lookAtToken() {
   if (!programs || lexer.tapping()) return lexer.getSignificantToken();
   const Lexer::Mark start = lexer.mark();
-  const BlockPrograms::TokenVisit visit = programs->enterToken(start.offset, start.state);
-  if (visit.token != nullptr) {
-    Token token = visit.token->token;
-    token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + visit.token->lineStep);
-    token.column = visit.token->lineStep != 0
-                       ? visit.token->column
+  const BlockPrograms::Visit<TokenAhead> visit = programs->enterToken(start.offset, start.state);
+  if (const TokenAhead* known = visit.known) {
+    Token token = known->token;
+    token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + known->lineStep);
+    token.column = known->lineStep != 0
+                       ? known->column
                        : static_cast<int32_t>(static_cast<uint32_t>(start.column) +
-                                              static_cast<uint32_t>(visit.token->column));
-    lexer.replayMove(start, visit.token->move);
+                                              static_cast<uint32_t>(known->column));
+    lexer.replayMove(start, known->move);
     return token;
   }
   Token token = lexer.getSignificantToken();
