@@ -59,6 +59,7 @@ Rendering renderTemplate(const std::string& text, TemplateSource source, uint64_
     // A request above the cap or beyond the allocation budget, failed cleanly.
     result.memoryRanOut = true;
   }
+  if (AllocationBudget::refusedLastTime()) result.memoryRanOut = true;
   KIV::WorkBudget::set(0);
   return result;
 }

@@ -22,7 +22,7 @@ struct Rendering {
   std::string output;  // kept only when asked for
   KIV::ErrorList messages;
   bool budgetRanOut = false;  // the work budget ended the render
-  bool memoryRanOut = false;  // a request beyond the allocation budget failed
+  bool memoryRanOut = false;  // a request beyond the allocation budget failed (also one the library absorbed)
   bool complete() const { return !budgetRanOut && !memoryRanOut; }
 };
 

@@ -25,11 +25,20 @@ namespace {
 std::atomic<bool> budgetActive{false};
 std::atomic<std::size_t> budgetLeft{0};
 
+// Whether a request was refused while a budget was active, also one whose
+// failure the library absorbed (a stream that goes bad).
+std::atomic<bool> budgetRefused{false};
+
+void* refuse() noexcept {
+  if (budgetActive.load(std::memory_order_relaxed)) budgetRefused.store(true, std::memory_order_relaxed);
+  return nullptr;
+}
+
 void* allocate(std::size_t size) noexcept {
-  if (size > dorvil_fuzz::kLargestAllocation) return nullptr;
+  if (size > dorvil_fuzz::kLargestAllocation) return refuse();
   if (budgetActive.load(std::memory_order_relaxed)) {
     const std::size_t left = budgetLeft.load(std::memory_order_relaxed);
-    if (size > left) return nullptr;
+    if (size > left) return refuse();
     budgetLeft.store(left - size, std::memory_order_relaxed);
   }
   return std::malloc(size == 0 ? 1 : size);
@@ -78,7 +87,12 @@ namespace dorvil_fuzz {
 
 AllocationBudget::AllocationBudget(std::size_t bytes) {
   budgetLeft.store(bytes, std::memory_order_relaxed);
+  budgetRefused.store(false, std::memory_order_relaxed);
   budgetActive.store(true, std::memory_order_relaxed);
+}
+
+bool AllocationBudget::refusedLastTime() {
+  return budgetRefused.load(std::memory_order_relaxed);
 }
 
 AllocationBudget::~AllocationBudget() {

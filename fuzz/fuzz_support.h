@@ -31,6 +31,11 @@ class AllocationBudget {
  public:
   explicit AllocationBudget(std::size_t bytes);
   ~AllocationBudget();
+  // Whether a request was refused while the last budget was set, even one
+  // whose failure the library absorbed (a stream gone bad): where memory
+  // runs out depends on how much everything allocated before, so what came
+  // after is not comparable.
+  static bool refusedLastTime();
   AllocationBudget(const AllocationBudget&) = delete;
   AllocationBudget& operator=(const AllocationBudget&) = delete;
 };
