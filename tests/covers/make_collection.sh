@@ -24,27 +24,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$1
 mkdir -p "$top"
 cd "$top"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-sox -n -r 8000 -c 1 -b 16 "$work/silence.wav" trim 0 0.05
+source "$here/../support/music_fixtures.sh"
 
-flac_file() {  # PATH TAG=VALUE... [--picture=FILE]
-  local path=$1
-  shift
-  local options=()
-  for tag in "$@"; do
-    case $tag in
-      --*) options+=("$tag") ;;
-      *) options+=(-T "$tag") ;;
-    esac
-  done
-  flac -s --no-padding --no-utf8-convert "${options[@]}" -o "$path" "$work/silence.wav"
-}
-mp3_file() {  # PATH LAME_TAG_OPTIONS...
-  local path=$1
-  shift
-  lame --quiet --id3v2-only --id3v2-utf16 "$@" "$work/silence.wav" "$path"
-}
 be32() {  # NUMBER: four bytes, most significant first
   printf "\\x$(printf %02x $(($1 >> 24 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))"
   printf "\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 & 255)))"

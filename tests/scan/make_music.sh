@@ -26,25 +26,11 @@
 # usage: make_music.sh FOLDER   (FOLDER must not exist)
 set -euo pipefail
 export LC_ALL=C.UTF-8
+here=$(cd "$(dirname "$0")" && pwd)
 top=$1
 mkdir -p "$top"
 cd "$top"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-sox -n -r 8000 -c 1 -b 16 "$work/silence.wav" trim 0 0.05
-
-flac_file() {  # PATH TAG=VALUE...
-  local path=$1
-  shift
-  local tags=()
-  for tag in "$@"; do tags+=(-T "$tag"); done
-  flac -s --no-padding --no-utf8-convert "${tags[@]}" -o "$path" "$work/silence.wav"
-}
-mp3_file() {  # PATH LAME_TAG_OPTIONS...
-  local path=$1
-  shift
-  lame --quiet --id3v2-only --id3v2-utf16 "$@" "$work/silence.wav" "$path"
-}
+source "$here/../support/music_fixtures.sh"
 
 album="Léa Marchetti/Café Lumière"
 mkdir -p "$album"
