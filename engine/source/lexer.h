@@ -132,7 +132,7 @@ class Lexer {
 
   Token readToken(bool argumentMode);
   TokenType skipToken();
-  uint8_t readerState(bool argumentMode) const;
+  uint8_t readerState() const;
   Token lexTemplateToken();
   Token lexArgToken();
   void restartColumn() {
@@ -180,13 +180,13 @@ class Lexer {
 // The reader's state as compiled forms key it: the tokens read from a place
 // depend on the bytes and on this state alone. Asked before every op of a
 // compiled block: inline, as are the two below.
-inline uint8_t Lexer::readerState(bool argumentMode) const {
-  return static_cast<uint8_t>((argumentMode ? 1 : 0) | (ignoreIndent_ ? 2 : 0) | (ignoreBlankLine_ ? 4 : 0) |
-                              (column_ == 1 ? 8 : 0) | (line_ == 1 && column_ == 1 ? 16 : 0));
+inline uint8_t Lexer::readerState() const {
+  return static_cast<uint8_t>((ignoreIndent_ ? 2 : 0) | (ignoreBlankLine_ ? 4 : 0) | (column_ == 1 ? 8 : 0) |
+                              (line_ == 1 && column_ == 1 ? 16 : 0));
 }
 
 inline Lexer::Mark Lexer::mark() const {
-  return {buffer_->offset(), line_, column_, columnRestarts_, readerState(true)};
+  return {buffer_->offset(), line_, column_, columnRestarts_, readerState()};
 }
 
 // A recorded stretch may end at the very end of the input (a call's closing
