@@ -120,11 +120,12 @@ TEST(CompiledBlocks, TokensLookedAtAgain) {
 
 // A budget that runs out inside text written in one piece stops the render
 // at the byte where reading token by token stops; so does one that runs out
-// around the calls of a kept expression.
+// around the calls of a kept expression, or in a macro called from a list.
 TEST(CompiledBlocks, BudgetRunsOutAtTheByteReadingStopsAt) {
   for (const std::string text :
        {"@foreach i (1, 2, 3, 4, 5) {a \\@ b@# c\n${i}\\\n d}",
-        "@foreach i (1, 2, 3, 4, 5) {@if (!@empty(${i}) && @compare(${i}, 3) != 0) {${i}}@if (1 + (@size(${i})) > 1) {+}}"}) {
+        "@foreach i (1, 2, 3, 4, 5) {@if (!@empty(${i}) && @compare(${i}, 3) != 0) {${i}}@if (1 + (@size(${i})) > 1) {+}}",
+        "@macro(m, v) {<@uc(${v})>}@foreach i (1, 2, 3, 4, 5) {@lc(@m(${i}) + 1)[@m(${i})]}"}) {
   auto renderUnder = [&](uint64_t steps, bool replay) {
     KIV::ReplaySwitch::set(replay);
     KIV::WorkBudget::set(steps);

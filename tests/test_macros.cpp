@@ -86,6 +86,29 @@ TEST(Macros, SharedArgumentsAreCopiedForBodiesThatMayWrite) {
   });
 }
 
+// A body starts as a template of its own would: outside any block or loop,
+// in the default reading modes, with no messages. Whatever it does to those
+// stays inside the call, and the caller reads on where it stood.
+TEST(Macros, BodyStartsAfresh) {
+  checkCases({
+      {"@next in a body does not end the caller's pass",
+       "@macro(m) {a@next b}@foreach x (1, 2) {[${x}@m()]}", "[1a b][2a b]"},
+      {"@last in a body's own loop ends that loop only",
+       "@macro(m) {@foreach y (1, 2) {${y}@last}}@foreach x (1, 2) {[@m()${x}]}", "[11][12]"},
+      {"a macro defined in a body", "@macro(m) {@macro(n) {N}}@m()@n()", "(n) N", {"Undefined macro: @n at line 1"}},
+      {"a body cut short by the end of its text",
+       "@macro(m) {a@if (1) {b}@m2(}@foreach x (1, 2) {[@m()${x}]}", "[ab1][ab2]"},
+      {"a mode switched in a body",
+       "@macro(m) {@ignoreindent\n   a\n}@foreach x (1, 2) {\n   [@m()${x}\n   b]\n}",
+       "[\na\n1\nb]\n[\na\n2\nb]\n"},
+      {"a body read in the default modes", "@ignoreblankline\n@macro(m) {\n\na}[@m()\n\nb]", "\n[a\nb]"},
+      {"a refusal of the nesting bound in a body, and after it",
+       "@macro(r, n) {@if (${n} < 500) {@r(${n} + 1)}}@r(0)@r(0)x@undefined()", "x",
+       {"Error: blocks nested too deeply at line 1", "Error: blocks nested too deeply at line 1",
+        "Undefined macro: @undefined at line 1"}},
+  });
+}
+
 TEST(Macros, DefinitionErrors) {
   checkCases({
       {"inside a block the rest is template content",

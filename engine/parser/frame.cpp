@@ -158,19 +158,16 @@ bool renderForNames(const std::string& text, Symbols& table, std::string& output
 // renders of names read their text once and go without.)
 Parser::Parser(const char* templatePath, const Symbols& symbols)
     : state_(std::make_unique<ParserState>(templatePath)) {
-  state_->programs = BlockPrograms::make();
-  state_->shareReach();
+  state_->compileInto(BlockPrograms::make());
   state_->own->symbols.copyFrom(symbols);
 }
 
 Parser::Parser(Buffer& buffer) : state_(std::make_unique<ParserState>(buffer)) {
-  state_->programs = BlockPrograms::make();
-  state_->shareReach();
+  state_->compileInto(BlockPrograms::make());
 }
 
 Parser::Parser(Buffer& buffer, const Symbols& symbols) : state_(std::make_unique<ParserState>(buffer)) {
-  state_->programs = BlockPrograms::make();
-  state_->shareReach();
+  state_->compileInto(BlockPrograms::make());
   state_->own->symbols.copyFrom(symbols);
 }
 

@@ -38,8 +38,7 @@ void ParserState::includeStatement(std::ostream* out) {
     return;
   }
   auto included = std::make_unique<ParserState>(buffer, *this);
-  included->programs = BlockPrograms::make();
-  included->shareReach();
+  included->compileInto(BlockPrograms::make());
   included->execute(out);
   errors.insert(errors.end(), included->errors.begin(), included->errors.end());
   if (nestingRefusal.empty()) nestingRefusal = included->nestingRefusal;

@@ -1,12 +1,14 @@
 // @macro definitions and calls of macros and functions. A macro body runs in
-// a nested interpreter that shares our tables; its parameters are bound as
-// top-level variables for the time of the call and put back afterwards.
+// the calling interpreter, in a frame of its own (macro_frame.h); its
+// parameters are bound as top-level variables for the time of the call and
+// put back afterwards.
 // Messages of a macro body stay inside the call, unless a host asked for them
 // (macro_messages.h).
 #include <algorithm>
 #include <memory>
 #include <string_view>
 
+#include "engine/parser/macro_frame.h"
 #include "engine/parser/macro_messages.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
@@ -238,12 +240,11 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
     bindings.bind(previous, std::move(value));
   }
 
-  // On the stack: calls nest no deeper than the nesting bound allows.
-  ParserState body(buffer, *this);
-  body.lexer.setLine(macro->bodyLine);
-  body.programs = macro->programs;
-  body.shareReach();
-  body.runBlock(out);
+  MacroFrame::Messages body;
+  {
+    const MacroFrame frame(*this, buffer, macro->bodyLine, macro->programs.get(), body);
+    runBlock(out);
+  }
   if (!body.errors.empty()) keepMacroMessages(callText, lexer.line(), body.errors);
   if (!body.nestingRefusal.empty()) recordNestingError(body.nestingRefusal);
 }

@@ -1,9 +1,10 @@
 // The interpreter's state record and the statement handlers that work on it.
 //
-// A public Parser owns one record. Includes and macro calls build nested
+// A public Parser owns one record. Includes and name renders build nested
 // records that borrow the parent's tables (symbols, macros, functions, and
 // the call streams and argument arrays) but keep their own lexer, depths and
-// messages. The handlers are split into files by concern: dispatch.cpp (run
+// messages; a macro call swaps those into the caller's record for the time
+// of its body (macro_frame.h). The handlers are split into files by concern: dispatch.cpp (run
 // loop, messages), block_runs.cpp (blocks, read or run from their compiled
 // form), parameters.cpp, list_replay.cpp (lists read again),
 // control_flow.cpp, expressions.cpp (with operators.cpp),
@@ -69,7 +70,7 @@ class ParserState {
   void skipBlock();
   void recordError(const std::string& message, const Token* token = nullptr);
   // Records a refusal of the nesting bound; it survives nested interpreters
-  // whose own messages are dropped (macro bodies, name expansion).
+  // and macro bodies whose own messages are dropped.
   void recordNestingError(const std::string& message);
 
   // --- parameter lists (parameters.cpp)
@@ -227,8 +228,16 @@ class ParserState {
 
   std::unique_ptr<Buffer> ownBuffer;
   Lexer lexer;
-  // The compiled blocks of the source being read (null: every block is read).
-  std::shared_ptr<BlockPrograms> programs;
+  // The compiled blocks of the source being read (null: every block is read);
+  // a macro's are held by the macro, others by the interpreter itself.
+  BlockPrograms* programs = nullptr;
+  std::shared_ptr<BlockPrograms> ownPrograms;
+  // Compiles the blocks of our own source into `made` (null: none are).
+  void compileInto(std::shared_ptr<BlockPrograms> made) {
+    ownPrograms = std::move(made);
+    programs = ownPrograms.get();
+    shareReach();
+  }
   // Lets the lexer count how far the source was read, with the programs.
   void shareReach() {
     if (programs) lexer.shareReach(&programs->reach);
@@ -236,7 +245,7 @@ class ParserState {
   int32_t blockDepth = 0;
   int32_t loopDepth = 0;
   // The tables of a public interpreter; nested ones borrow their parent's
-  // and have none (they are built for every macro call).
+  // and have none (they are built for every include and name render).
   struct OwnTables {
     Symbols symbols{true};
     MacroTable macros;

@@ -102,6 +102,48 @@ class Lexer {
     Mark outerStart_;
   };
 
+  // Where and how the lexer reads: everything but its scratch storage. A
+  // macro call reads its body with its caller's lexer (see MacroFrame), and
+  // then puts the caller's reading back.
+  struct Reading {
+    Buffer* buffer;
+    int32_t line;
+    int32_t column;
+    bool ignoreIndent;
+    bool ignoreBlankLine;
+    uint32_t columnRestarts;
+    uint32_t* reach;
+    std::vector<TappedToken>* tap;
+    Mark tapStart;
+  };
+  // Starts reading `buffer` from `line` as a new lexer over it would;
+  // returns the reading it leaves.
+  Reading startReading(Buffer& buffer, int32_t line) noexcept {
+    const Reading left{buffer_, line_, column_, ignoreIndent_, ignoreBlankLine_, columnRestarts_, reach_, tap_,
+                       tapStart_};
+    buffer_ = &buffer;
+    line_ = line;
+    column_ = 1;
+    ignoreIndent_ = false;
+    ignoreBlankLine_ = false;
+    columnRestarts_ = 0;
+    reach_ = nullptr;
+    tap_ = nullptr;
+    tapStart_ = Mark{};
+    return left;
+  }
+  void resumeReading(const Reading& reading) noexcept {
+    buffer_ = reading.buffer;
+    line_ = reading.line;
+    column_ = reading.column;
+    ignoreIndent_ = reading.ignoreIndent;
+    ignoreBlankLine_ = reading.ignoreBlankLine;
+    columnRestarts_ = reading.columnRestarts;
+    reach_ = reading.reach;
+    tap_ = reading.tap;
+    tapStart_ = reading.tapStart;
+  }
+
  private:
   // What read() returns at the end of the input. A byte 0 is returned as 0;
   // both end the token being read, but only the byte 0 has been consumed.
