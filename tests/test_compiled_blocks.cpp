@@ -56,6 +56,31 @@ TEST(CompiledBlocks, StatementsThatChangeBetweenPasses) {
   });
 }
 
+// @set and its kin find their target through the name's members once their
+// list is compiled: what they make on the way, and where they fail, must be
+// what the name read whole gives.
+TEST(CompiledBlocks, TargetsOfStatementsOnLaterPasses) {
+  checkCases({
+      {"members made on the way", "@foreach i (1, 2, 3, 4) {@set(a.b.c, ${i})[${a.b.c}]}@keys(k, a)${k}",
+       "[1][2][3][4][ARRAY]"},
+      {"a text turned into a hash on the way, and a text that holds no member",
+       "@set(s, 'x')@foreach i (1, 2, 3, 4) {@set(s.t.u, ${i})[${s.t.u}|@ishash(${s})]}@set(r, 'y')"
+       "@foreach i (1, 2, 3) {@set(r.t, ${i})}",
+       "[1|1][2|1][3|1][4|1]",
+       {"Invalid symbol at line 1", "Invalid symbol at line 1", "Invalid symbol at line 1"}},
+      {"empty members fail after the changes before them",
+       "@foreach i (1, 2, 3) {@set(a..b, ${i})@set(c., ${i})@set(.d, ${i})}@keys(k, a)[${k}][${c}]",
+       "[[ARRAY]][[HASH]]",
+       std::vector<std::string>(9, "Invalid symbol at line 1")},
+      {"@push and @setif", "@foreach i (1, 2, 3, 4) {@push(l.m, ${i})@setif(e.f, ${i})@setif(g, ${i}, 0)}"
+       "@size(${l.m})${e.f}@size(${g})", "40"},
+      {"names in layers of references, and the name '.'",
+       "@set(n, 'q')@foreach i (1, 2, 3, 4) {@set(${n}, ${i})@set(., ${i})@set(${${n}}, 1)}[${q}][${.}]", "[][4]"},
+      {"values moved or copied", "@foreach i (1, 2, 3, 4) {@set(v, 'ab', ${i})@set(w, @uc('ab'))@set(x, ${v})}"
+       "@size(${v})${w}@size(${x})", "2AB2"},
+  });
+}
+
 // Passing over a block reads its tokens (modes switch, lines count) and
 // balances its braces; a block passed over again is passed over in one move.
 TEST(CompiledBlocks, BlocksPassedOverAgain) {

@@ -76,8 +76,13 @@ struct ArgumentList {
   std::vector<uint32_t> expression;               // an expression's index in `expressions`
   std::vector<CompiledExpression> expressions;
   int32_t groupDepth = 0;  // the deepest parentheses of its expressions
-  // A named list, "(name, ...)" (@set and its kin): the name.
+  // A named list, "(name, ...)" (@set and its kin): the name, and when it
+  // resolves without rendering, its members, where the statement's target
+  // is found or made.
   std::string name;
+  bool plainName = false;
+  std::vector<std::string> nameMembers;
+  mutable std::vector<uint32_t> nameHints;
   std::vector<ReaderMove> afterName;
   ReaderMove end;
   // The work steps reading the items spent (up to the call, for a list that

@@ -79,6 +79,13 @@ bool ParserState::lookupNameForWrite(const std::string& name, ObjectRef& result)
   return failed;
 }
 
+bool ParserState::lookupTarget(const std::string& name, const ArgumentList* list, ObjectRef& result) {
+  if (list == nullptr || !list->plainName) return lookupNameForWrite(name, result);
+  const bool failed = symbols->lookupMembersForWrite(list->nameMembers, result, list->nameHints.data());
+  takeNameRefusal();  // as lookupNameForWrite does; a plain name renders nothing
+  return failed;
+}
+
 void ParserState::takeNameRefusal() {
   std::string& pending = pendingNameRefusal();
   if (pending.empty()) return;

@@ -195,13 +195,16 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
 //
 // A named list read again is replayed from what its first reading recorded
 // (see parseParameters), its arguments all copies.
-bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
+bool ParserState::parseNamedParameters(std::string& name, Object& parameters, const ArgumentList** replayedFrom) {
   parameters.reset(ObjectKind::Array);
   const Lexer::Mark start = lexer.mark();
   if (const ArgumentList* known = compiledList(start, ArgumentLists::kNamed)) {
     name = known->name;
     const int replayed = replayArgumentList(*known, start, parameters, Arguments::Copied);
-    if (replayed >= 0) return replayed != 0;
+    if (replayed >= 0) {
+      if (replayedFrom != nullptr) *replayedFrom = known;
+      return replayed != 0;
+    }
   }
   Token token = lexer.getSignificantToken();
   if (token.type != TokenType::OpenParen) {
@@ -221,6 +224,8 @@ bool ParserState::parseNamedParameters(std::string& name, Object& parameters) {
   ArgumentListRecording recording{start, {}, false};
   recording.inCallsAtStart = stepsInCalls;
   recording.list.name = name;
+  recording.list.plainName = Symbols::splitPlainName(name, recording.list.nameMembers);
+  recording.list.nameHints.assign(recording.list.nameMembers.size(), 0);
   const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recording);
   if (!failed && recording.complete) {
     recording.list.end = lexer.moveSince(start);

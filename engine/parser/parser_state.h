@@ -142,7 +142,8 @@ class ParserState {
   // (`first` its first token): 0 when another argument follows, its first
   // token then in `first`, 1 at the end of the list, 2 on failure.
   int afterArgument(Object& value, Object& next, Token& first, Object& parameters);
-  bool parseNamedParameters(std::string& name, Object& parameters);
+  // `replayedFrom`: set to the compiled list when the list was replayed.
+  bool parseNamedParameters(std::string& name, Object& parameters, const ArgumentList** replayedFrom = nullptr);
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);
   Token lookAtToken();
@@ -225,6 +226,9 @@ class ParserState {
   // happened while a name was expanded.
   bool lookupName(const std::string& name, ObjectRef& result);
   bool lookupNameForWrite(const std::string& name, ObjectRef& result);
+  // The same for the name of a named list, found through its members when
+  // the list was replayed from its compiled form (`list`, or null).
+  bool lookupTarget(const std::string& name, const ArgumentList* list, ObjectRef& result);
 
   std::unique_ptr<Buffer> ownBuffer;
   Lexer lexer;

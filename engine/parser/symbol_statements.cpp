@@ -14,40 +14,54 @@ const Object& valueOf(const Object& parameters) {
   return elements.size() == 1 ? *elements[0] : parameters;
 }
 
+// Assigns that value to `target` in place. A single text that the list alone
+// holds (the list is read for copies) is moved rather than copied: the same
+// text either way.
+void assignValueOf(Object& target, Object& parameters) {
+  ObjectArray& elements = parameters.array();
+  if (elements.size() == 1 && elements[0].useCount() == 1 && elements[0]->kind() == ObjectKind::Scalar) {
+    target = std::move(*elements[0]);
+  } else {
+    target = valueOf(parameters);
+  }
+}
+
 }  // namespace
 
 // set := "@set" "(" id [ "," expression { "," expression } ] ")"
 void ParserState::setStatement() {
   std::string name;
   Object parameters;
-  if (parseNamedParameters(name, parameters)) return;
+  const ArgumentList* compiled = nullptr;
+  if (parseNamedParameters(name, parameters, &compiled)) return;
   if (parameters.array().empty()) {
     symbols->set(name, std::string());
     takeNameRefusal();
     return;
   }
   ObjectRef target;
-  if (lookupNameForWrite(name, target)) {
+  if (lookupTarget(name, compiled, target)) {
     recordError("Invalid symbol");
     return;
   }
-  *target = valueOf(parameters);
+  assignValueOf(*target, parameters);
 }
 
 // setif := "@setif" "(" id [ "," expression { "," expression } ] ")"
 void ParserState::setIfStatement() {
   std::string name;
   Object parameters;
-  if (parseNamedParameters(name, parameters)) return;
+  const ArgumentList* compiled = nullptr;
+  if (parseNamedParameters(name, parameters, &compiled)) return;
   bool empty = symbols->isEmpty(name);
   takeNameRefusal();
   if (!empty || parameters.array().empty()) return;
   ObjectRef target;
-  if (lookupNameForWrite(name, target)) {
+  if (lookupTarget(name, compiled, target)) {
     recordError("Invalid symbol");
     return;
   }
-  *target = valueOf(parameters);
+  assignValueOf(*target, parameters);
 }
 
 // unset := "@unset" "(" id ")"
@@ -64,9 +78,10 @@ void ParserState::unsetStatement() {
 void ParserState::pushStatement() {
   std::string name;
   Object parameters;
-  if (parseNamedParameters(name, parameters)) return;
+  const ArgumentList* compiled = nullptr;
+  if (parseNamedParameters(name, parameters, &compiled)) return;
   ObjectRef target;
-  if (lookupNameForWrite(name, target)) {
+  if (lookupTarget(name, compiled, target)) {
     recordError("Invalid symbol");
     return;
   }

@@ -107,6 +107,13 @@ ObjectRef memberOrNew(ObjectHash& members, const std::string& key, ObjectKind ki
   return found->second;
 }
 
+// memberOrNew, with `hint` as ObjectHash::findNear has it.
+ObjectRef memberOrNewNear(ObjectHash& members, const std::string& key, ObjectKind kind, uint32_t& hint) {
+  auto found = members.findNear(key, hint);
+  if (found == members.end()) found = members.emplaceNear(key, ObjectRef::make(Object(kind)), hint).first;
+  return found->second;
+}
+
 bool readWalk(Symbols& table, std::string_view name, ObjectRef& result) {
   // "." alone is the member "." (the default loop variable), not a separator.
   if (name == ".") return findMember(table.root(), name, result);
@@ -343,6 +350,26 @@ bool Symbols::lookupMembers(const std::vector<std::string>& members, ObjectRef& 
     current = member.get();
   }
   return true;  // no members: the empty name
+}
+
+// writeWalk over a name already cut at its dots: every member but the last
+// is turned into a hash where it is not one, and made when missing; the last
+// is made when missing, in a hash only. A member that is empty fails where
+// writeWalk fails, after the same changes.
+bool Symbols::lookupMembersForWrite(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints) {
+  if (members.empty()) return true;  // the empty name
+  ObjectRef holder;  // holds `current` unless it is the root
+  Object* current = &root_;
+  const std::size_t last = members.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    if (members[i].empty()) return true;
+    if (current->kind() != ObjectKind::Hash) current->reset(ObjectKind::Hash);
+    holder = memberOrNewNear(current->hash(), members[i], ObjectKind::Hash, hints[i]);
+    current = holder.get();
+  }
+  if (members[last].empty() || current->kind() != ObjectKind::Hash) return true;
+  result = memberOrNewNear(current->hash(), members[last], ObjectKind::Scalar, hints[last]);
+  return false;
 }
 
 bool Symbols::lookup(const std::string& name, ObjectRef& result) {

@@ -49,6 +49,8 @@ class Symbols {
   // `hints` (one per member, kept by the caller from call to call) say where
   // each member was found last time; they only speed the search up.
   bool lookupMembers(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints = nullptr);
+  // The same for lookupForWrite: what it makes on the way is made alike.
+  bool lookupMembersForWrite(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints);
 
   Object& root() { return root_; }
   const Object& root() const { return root_; }
