@@ -13,6 +13,12 @@ int64_t wrap(uint64_t value) {
   return static_cast<int64_t>(value);
 }
 
+// An operator's first character; operators are never empty, but a text's
+// terminator is what an empty one would show.
+char firstOf(std::string_view op) {
+  return op.empty() ? '\0' : op[0];
+}
+
 }  // namespace
 
 bool isLogicalOperator(const Token& token) {
@@ -36,13 +42,13 @@ bool isMultiplicativeOperator(const Token& token) {
   return startsWithOneOf(token, "*/%");
 }
 
-bool computeLogical(const std::string& op, int64_t a, int64_t b, int64_t& result) {
+bool computeLogical(std::string_view op, int64_t a, int64_t b, int64_t& result) {
   bool left = a != 0, right = b != 0;
   result = op == "&&" ? (left && right) : op == "||" ? (left || right) : (left != right);
   return false;
 }
 
-bool computeComparison(const std::string& op, int64_t a, int64_t b, int64_t& result) {
+bool computeComparison(std::string_view op, int64_t a, int64_t b, int64_t& result) {
   if (op == "==") {
     result = a == b;
   } else if (op == "!=") {
@@ -61,14 +67,15 @@ bool computeComparison(const std::string& op, int64_t a, int64_t b, int64_t& res
   return false;
 }
 
-bool computeAdditive(const std::string& op, int64_t a, int64_t b, int64_t& result) {
+bool computeAdditive(std::string_view op, int64_t a, int64_t b, int64_t& result) {
   uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
-  result = op[0] == '+' ? wrap(ua + ub) : wrap(ua - ub);
+  result = firstOf(op) == '+' ? wrap(ua + ub) : wrap(ua - ub);
   return false;
 }
 
-bool computeMultiplicative(const std::string& op, int64_t a, int64_t b, int64_t& result) {
-  if (op[0] == '*') {
+bool computeMultiplicative(std::string_view op, int64_t a, int64_t b, int64_t& result) {
+  const char first = firstOf(op);
+  if (first == '*') {
     result = wrap(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
     return false;
   }
@@ -82,10 +89,10 @@ bool computeMultiplicative(const std::string& op, int64_t a, int64_t b, int64_t&
   // The most negative value divided by -1 traps on real hardware; its
   // wrapped quotient is itself and the remainder 0.
   if (b == -1) {
-    result = op[0] == '/' ? wrap(0 - static_cast<uint64_t>(a)) : 0;
+    result = first == '/' ? wrap(0 - static_cast<uint64_t>(a)) : 0;
     return false;
   }
-  result = op[0] == '/' ? a / b : a % b;
+  result = first == '/' ? a / b : a % b;
   return false;
 }
 

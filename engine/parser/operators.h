@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/source/token.h"
 
@@ -18,10 +19,10 @@ bool startsWithOneOf(const Token& token, const char* firstCharacters);
 
 // Computes `a op b`; true when the operation has no result (division by
 // zero: the result is then 0).
-bool computeLogical(const std::string& op, int64_t a, int64_t b, int64_t& result);
-bool computeComparison(const std::string& op, int64_t a, int64_t b, int64_t& result);
-bool computeAdditive(const std::string& op, int64_t a, int64_t b, int64_t& result);
-bool computeMultiplicative(const std::string& op, int64_t a, int64_t b, int64_t& result);
+bool computeLogical(std::string_view op, int64_t a, int64_t b, int64_t& result);
+bool computeComparison(std::string_view op, int64_t a, int64_t b, int64_t& result);
+bool computeAdditive(std::string_view op, int64_t a, int64_t b, int64_t& result);
+bool computeMultiplicative(std::string_view op, int64_t a, int64_t b, int64_t& result);
 
 // -value, wrapping.
 int64_t negate(int64_t value);

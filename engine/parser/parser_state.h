@@ -171,7 +171,7 @@ class ParserState {
   using Level = Object (ParserState::*)(Object&);
   using IsOperator = bool (*)(const Token&);
   // Computes `a op b`; true when the operation has no result (division by zero).
-  using Compute = bool (*)(const std::string& op, int64_t a, int64_t b, int64_t& result);
+  using Compute = bool (*)(std::string_view op, int64_t a, int64_t b, int64_t& result);
   Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
   void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
   void continueExpression(Object& value, Object& lookahead);
