@@ -223,8 +223,11 @@ class Lexer {
 // depend on the bytes and on this state alone. Asked before every op of a
 // compiled block: inline, as are the two below.
 inline uint8_t Lexer::readerState() const {
-  return static_cast<uint8_t>((ignoreIndent_ ? 2 : 0) | (ignoreBlankLine_ ? 4 : 0) | (column_ == 1 ? 8 : 0) |
-                              (line_ == 1 && column_ == 1 ? 16 : 0));
+  // Without branches: it is asked before every op.
+  const unsigned atLineStart = column_ == 1;
+  const unsigned atFirstLine = line_ == 1;
+  return static_cast<uint8_t>((unsigned{ignoreIndent_} << 1) | (unsigned{ignoreBlankLine_} << 2) |
+                              (atLineStart << 3) | ((atLineStart & atFirstLine) << 4));
 }
 
 inline Lexer::Mark Lexer::mark() const {
