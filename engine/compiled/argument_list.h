@@ -77,10 +77,9 @@ struct ArgumentList {
   std::vector<CompiledExpression> expressions;
   int32_t groupDepth = 0;  // the deepest parentheses of its expressions
   // A named list, "(name, ...)" (@set and its kin): the name, and when it
-  // resolves without rendering, its members, where the statement's target
-  // is found or made.
+  // resolves without rendering, its members (none otherwise), where the
+  // statement's target is found or made.
   std::string name;
-  bool plainName = false;
   std::vector<std::string> nameMembers;
   mutable std::vector<uint32_t> nameHints;
   std::vector<ReaderMove> afterName;

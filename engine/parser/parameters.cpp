@@ -195,7 +195,8 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
 //
 // A named list read again is replayed from what its first reading recorded
 // (see parseParameters), its arguments all copies.
-bool ParserState::parseNamedParameters(std::string& name, Object& parameters, const ArgumentList** replayedFrom) {
+bool ParserState::parseNamedParameters(std::string& name, Object& parameters,
+                                       const ArgumentList** replayedFrom) {
   parameters.reset(ObjectKind::Array);
   const Lexer::Mark start = lexer.mark();
   if (const ArgumentList* known = compiledList(start, ArgumentLists::kNamed)) {
@@ -224,7 +225,7 @@ bool ParserState::parseNamedParameters(std::string& name, Object& parameters, co
   ArgumentListRecording recording{start, {}, false};
   recording.inCallsAtStart = stepsInCalls;
   recording.list.name = name;
-  recording.list.plainName = Symbols::splitPlainName(name, recording.list.nameMembers);
+  Symbols::splitPlainName(name, recording.list.nameMembers);  // leaves none when the name must be rendered
   recording.list.nameHints.assign(recording.list.nameMembers.size(), 0);
   const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recording);
   if (!failed && recording.complete) {

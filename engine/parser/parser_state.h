@@ -3,10 +3,10 @@
 // A public Parser owns one record. Includes and name renders build nested
 // records that borrow the parent's tables (symbols, macros, functions, and
 // the call streams and argument arrays) but keep their own lexer, depths and
-// messages; a macro call swaps those into the caller's record for the time
-// of its body (macro_frame.h). The handlers are split into files by concern: dispatch.cpp (run
-// loop, messages), block_runs.cpp (blocks, read or run from their compiled
-// form), parameters.cpp, list_replay.cpp (lists read again),
+// messages; a macro call sets the caller's record up afresh for the time of
+// its body (macro_frame.h). The handlers are split into files by concern:
+// dispatch.cpp (run loop, messages), block_runs.cpp (blocks, read or run from
+// their compiled form), parameters.cpp, list_replay.cpp (lists read again),
 // control_flow.cpp, expressions.cpp (with operators.cpp),
 // compiled_expressions.cpp (expressions kept as trees, built by
 // expression_compiler.cpp), symbol_statements.cpp, macros.cpp, includes.cpp,
@@ -143,7 +143,8 @@ class ParserState {
   // token then in `first`, 1 at the end of the list, 2 on failure.
   int afterArgument(Object& value, Object& next, Token& first, Object& parameters);
   // `replayedFrom`: set to the compiled list when the list was replayed.
-  bool parseNamedParameters(std::string& name, Object& parameters, const ArgumentList** replayedFrom = nullptr);
+  bool parseNamedParameters(std::string& name, Object& parameters,
+                            const ArgumentList** replayedFrom = nullptr);
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);
   Token lookAtToken();

@@ -119,8 +119,8 @@ class Lexer {
   // Starts reading `buffer` from `line` as a new lexer over it would;
   // returns the reading it leaves.
   Reading startReading(Buffer& buffer, int32_t line) noexcept {
-    const Reading left{buffer_, line_, column_, ignoreIndent_, ignoreBlankLine_, columnRestarts_, reach_, tap_,
-                       tapStart_};
+    const Reading left{buffer_,         line_,  column_, ignoreIndent_, ignoreBlankLine_,
+                       columnRestarts_, reach_, tap_,    tapStart_};
     buffer_ = &buffer;
     line_ = line;
     column_ = 1;

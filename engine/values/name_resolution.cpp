@@ -356,9 +356,10 @@ bool Symbols::lookupMembers(const std::vector<std::string>& members, ObjectRef& 
 // is turned into a hash where it is not one, and made when missing; the last
 // is made when missing, in a hash only. A member that is empty fails where
 // writeWalk fails, after the same changes.
-bool Symbols::lookupMembersForWrite(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints) {
+bool Symbols::lookupMembersForWrite(const std::vector<std::string>& members, ObjectRef& result,
+                                    uint32_t* hints) {
   if (members.empty()) return true;  // the empty name
-  ObjectRef holder;  // holds `current` unless it is the root
+  ObjectRef holder;                  // holds `current` unless it is the root
   Object* current = &root_;
   const std::size_t last = members.size() - 1;
   for (std::size_t i = 0; i < last; ++i) {
