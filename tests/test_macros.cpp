@@ -74,6 +74,8 @@ TEST(Macros, SharedArgumentsAreCopiedForBodiesThatMayWrite) {
        "@set(h.a, 'x')@macro(m, p) {[${p.a}]@uc(${p.a})@if (@size(${p}) == 1) {one}}@m(${h})[${h.a}]"
        "@m(${h.a})",
        "[x]X[x][]one"},
+      {"a mode directive beside a write",
+       "@set(v, 'keep')@macro(m, p) {@ignoreindent@foreach p ('a', 'b') {${p}}}@m(${v})[${v}]", "ab[keep]"},
       {"a name rendered to the parameter",
        "@set(h.a, 'x')@set(n, 'p')@macro(m, p) {@set(${n}.a, 'r')[${${n}.a}]}@m(${h})[${h.a}]", "[][x]"},
       {"an index, then a push", "@set(l[0], 'x')@set(i, 0)@macro(m, p) {[${p[${i}]}]@push(p, 'y')}@m(${l})@size(${l})",

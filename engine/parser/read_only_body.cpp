@@ -5,7 +5,8 @@
 //
 // The test reads the body's text as bytes, and errs on the side of "may
 // write": every '@' must begin a comment ("@#"), a whitespace control ("@<",
-// "@>"), a literal '@', a keyword that only reads, or a call of a function
+// "@>"), a literal '@', a keyword that only reads (as the lexer tells
+// keywords), a mode directive, or a call of a function
 // (functions only read their arguments, and a call looks for a function
 // before a macro); every '$' must begin a plain reference "${name}"; and no
 // '[' may appear (an index is evaluated, and could call anything). Text,
@@ -13,7 +14,7 @@
 // mentions "@set" in its text loses nothing but the shortcut.
 #include "engine/parser/read_only_body.h"
 
-#include <string>
+#include "engine/source/lexer.h"
 
 namespace KIV {
 
@@ -27,27 +28,21 @@ bool isNameChar(char c) {
   return isNameStart(c) || (c >= '0' && c <= '9');
 }
 
-// The keywords that read and never write: branches and the keyword
-// built-ins.
-bool isReadingKeyword(std::string_view name) {
-  static const std::string_view kReading[] = {"if",      "elsif",   "else",    "empty",    "size",
-                                             "compare", "comp",    "strcmp",  "isarray",  "ishash",
-                                             "isscalar", "rand"};
-  for (std::string_view keyword : kReading) {
-    if (keyword == name) return true;
+// Whether "@name" can write nothing: a branch, a keyword built-in, a mode
+// directive (it reads as a comment), or a call that finds a function.
+bool onlyReads(std::string_view name, const FunctionTable& functions) {
+  const TokenType type = Lexer::keywordOf(name);
+  switch (type) {
+    case TokenType::UserMacro:
+      return functions.find(name) != nullptr;
+    case TokenType::If:
+    case TokenType::ElsIf:
+    case TokenType::Else:
+    case TokenType::Comment:
+      return true;
+    default:
+      return isKeywordBuiltin(type);
   }
-  return false;
-}
-
-// Any other keyword, read as the lexer reads them; these are never calls.
-bool isKeyword(std::string_view name) {
-  static const std::string_view kOthers[] = {
-      "foreach", "include", "includetext", "keys", "last", "macro", "next", "pop", "push", "set", "setif",
-      "unset", "while"};
-  for (std::string_view keyword : kOthers) {
-    if (keyword == name) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -70,7 +65,7 @@ bool bodyOnlyReads(std::string_view body, const FunctionTable& functions) {
     std::size_t end = i + 1;
     while (end < body.size() && isNameChar(body[end])) ++end;
     const std::string_view name = body.substr(i + 1, end - i - 1);
-    if (!isReadingKeyword(name) && (isKeyword(name) || functions.find(name) == nullptr)) return false;
+    if (!onlyReads(name, functions)) return false;
     i = end - 1;
   }
   return true;

@@ -69,6 +69,13 @@ constexpr Keyword kKeywords[] = {
     {"kiv_noignoreblankline", TokenType::Comment, ModeChange::ClearIgnoreBlankLine},
 };
 
+const Keyword* findKeyword(std::string_view name) {
+  for (const Keyword& keyword : kKeywords) {
+    if (keyword.name == name) return &keyword;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Lexer::Lexer(Buffer& buffer) : buffer_(&buffer) {}
@@ -493,31 +500,33 @@ void Lexer::skipSpaceAfterDirective() {
   }
 }
 
+TokenType Lexer::keywordOf(std::string_view name) {
+  const Keyword* keyword = findKeyword(name);
+  return keyword != nullptr ? keyword->type : TokenType::UserMacro;
+}
+
 // `directive` is the token text, '@' included. The mode directives take effect
 // here, when they are read, whatever the reader then does with the token.
 TokenType Lexer::keywordType(const std::string& directive) {
-  const std::string_view name = std::string_view(directive).substr(1);
-  for (const Keyword& keyword : kKeywords) {
-    if (keyword.name != name) continue;
-    switch (keyword.mode) {
-      case ModeChange::None:
-        break;
-      case ModeChange::SetIgnoreIndent:
-        ignoreIndent_ = true;
-        break;
-      case ModeChange::ClearIgnoreIndent:
-        ignoreIndent_ = false;
-        break;
-      case ModeChange::SetIgnoreBlankLine:
-        ignoreBlankLine_ = true;
-        break;
-      case ModeChange::ClearIgnoreBlankLine:
-        ignoreBlankLine_ = false;
-        break;
-    }
-    return keyword.type;
+  const Keyword* keyword = findKeyword(std::string_view(directive).substr(1));
+  if (keyword == nullptr) return TokenType::UserMacro;
+  switch (keyword->mode) {
+    case ModeChange::None:
+      break;
+    case ModeChange::SetIgnoreIndent:
+      ignoreIndent_ = true;
+      break;
+    case ModeChange::ClearIgnoreIndent:
+      ignoreIndent_ = false;
+      break;
+    case ModeChange::SetIgnoreBlankLine:
+      ignoreBlankLine_ = true;
+      break;
+    case ModeChange::ClearIgnoreBlankLine:
+      ignoreBlankLine_ = false;
+      break;
   }
-  return TokenType::UserMacro;
+  return keyword->type;
 }
 
 }  // namespace KIV

@@ -35,6 +35,9 @@ class Lexer {
   Token getSignificantToken();  // argument mode, skipping whitespace and comments
   // Moves back over a token whose text is exactly the bytes that were read.
   void ungetToken(const Token& token);
+  // What "@name" reads as: its keyword's type (Comment for a mode
+  // directive), or UserMacro for a call.
+  static TokenType keywordOf(std::string_view name);
 
   // Raw text of the brace block that follows (macro bodies), and the line of
   // its opening brace, where reading the text again starts; true on failure.
