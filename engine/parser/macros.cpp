@@ -78,20 +78,14 @@ class ParameterBindings {
     root_.hash()[name] = std::move(value);
   }
   // The same for a plain top-level name: what a lookup would find is the
-  // entry itself, so one search finds what it shadows and binds it. The
-  // search starts where the name stood at the call before.
+  // entry itself, so one search finds what it shadows, or makes the entry,
+  // and binds it. The search starts where the name stood at the call
+  // before, where a name bound afresh at every call is missing again.
   void bindPlain(ObjectRef value) {
     const std::size_t index = count_;
-    const std::string& name = names_[index];
-    ObjectHash& entries = root_.hash();
-    const auto found = entries.findNear(name, hints_[index]);
-    if (found != entries.end()) {
-      push(found->second);
-      found->second = std::move(value);
-    } else {
-      push(ObjectRef());
-      entries.emplaceNear(name, std::move(value), hints_[index]);
-    }
+    const auto placed = root_.hash().findOrEmplaceNear(names_[index], hints_[index]);
+    push(std::move(placed.first->second));
+    placed.first->second = std::move(value);
   }
 
  private:

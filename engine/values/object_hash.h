@@ -305,6 +305,14 @@ class BasicObjectHash {
     return placed;
   }
 
+  // findNear and emplaceNear in one: the member `key`, inserted with an
+  // empty handle when missing (and whether it was), found without a search
+  // where it stands at `hint` or is missing between its neighbours there.
+  std::pair<const_iterator, bool> findOrEmplaceNear(std::string_view key, uint32_t& hint) {
+    if (!tree_ && hint < flat_.size() && flat_[hint].first.equals(key)) return {const_iterator(&flat_[hint]), false};
+    return emplaceNear(key, Ref(), hint);
+  }
+
   // The member `key`, inserted with an empty handle when missing.
   Ref& operator[](std::string_view key) { return emplace(key, Ref()).first->second; }
 
