@@ -4,6 +4,7 @@
 // interpreter then records "Error reported by function @name()").
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 
 #include "engine/values/object.h"
@@ -14,5 +15,13 @@ namespace KIV {
 // A function only reads those values: they may be variables' own, shared
 // with the call rather than copied.
 using UserFunction = bool (*)(std::ostream& out, Object& parameters);
+
+// The function a compiled call's name found (null: none, so a macro), with
+// the stamp of the function table it was asked of (0: not asked yet): asked
+// again only when the table has changed since.
+struct FunctionBinding {
+  const UserFunction* function = nullptr;
+  uint64_t stamp = 0;
+};
 
 }  // namespace KIV

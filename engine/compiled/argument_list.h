@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/builtins/user_function.h"
 #include "engine/source/reader_move.h"
 #include "engine/source/token.h"
 
@@ -51,6 +52,7 @@ struct ExpressionNode {
   // start): the call reads its own list from there.
   TokenType callType = TokenType::UserMacro;
   ReaderMove afterName;
+  mutable FunctionBinding function;  // Call of UserMacro: the function the name found
 };
 struct CompiledExpression {
   std::vector<ExpressionNode> nodes;
@@ -94,6 +96,7 @@ struct ArgumentList {
   bool endsInCall = false;
   TokenType callType = TokenType::UserMacro;  // or the keyword of a keyword built-in
   std::string callText;
+  mutable FunctionBinding callFunction;  // the function callText found (see FunctionBinding)
   uint32_t callLineStep = 0;  // the line of the argument's first token
   ReaderMove afterCall;
   // What follows the call's value up to the end of its argument, when it

@@ -62,10 +62,8 @@ struct BlockOp {
   uint32_t tokens = 0;
   std::vector<std::string> members;
   mutable std::vector<uint32_t> hints;  // Name: where each member was found last time
-  // Call: the function the name found, bound with the stamp of the function
-  // table it was asked of (0: not bound yet); null for a macro.
-  mutable const UserFunction* function = nullptr;
-  mutable uint64_t functionStamp = 0;
+  // Call: the function the name found (null for a macro).
+  mutable FunctionBinding function;
 };
 
 struct BlockProgram {

@@ -108,14 +108,14 @@ bool ParserState::readStatement(std::ostream* out, BlockRun& run, ProgramRecorde
   return afterStatement(run);
 }
 
-// The function a Call op names (null: a macro), as callUserMacro finds it;
-// asked of the function table again only when that has changed.
-const UserFunction* ParserState::functionOf(const BlockOp& call) {
-  if (call.functionStamp != functions->stamp()) {
-    call.function = findFunction(call.text);
-    call.functionStamp = functions->stamp();
+// The function a compiled call names (null: a macro), as callUserMacro finds
+// it; asked of the function table again only when that has changed.
+const UserFunction* ParserState::functionOf(const std::string& callText, FunctionBinding& binding) {
+  if (binding.stamp != functions->stamp()) {
+    binding.function = findFunction(callText);
+    binding.stamp = functions->stamp();
   }
-  return call.function;
+  return binding.function;
 }
 
 // Runs the block from its program: true when the block has ended, false when
@@ -151,7 +151,7 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
         }
         break;
       case BlockOp::Kind::Call: {
-        const UserFunction* function = functionOf(*op);
+        const UserFunction* function = functionOf(op->text, op->function);
         WorkBudget::spend();
         lexer.replayMove(here, op->move);
         try {

@@ -17,7 +17,7 @@ bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size
   if (expression.hasCalls) {
     for (const ExpressionNode& node : expression.nodes) {
       if (node.kind == ExpressionNode::Kind::Call && node.callType == TokenType::UserMacro &&
-          findFunction(node.text) == nullptr) {
+          functionOf(node.text, node.function) == nullptr) {
         return false;
       }
     }
@@ -78,7 +78,7 @@ Object ParserState::compiledValue(const CompiledExpression& expression, uint32_t
 Object ParserState::compiledCall(const ExpressionNode& node, const Lexer::Mark& start) {
   lexer.replayMove(start, node.afterName);
   Object value;
-  callValue(node.callType, node.text, value);
+  callValue(node.callType, node.text, value, &node.function);
   return value;
 }
 

@@ -69,22 +69,23 @@ void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOpe
 // built-in) into `value`; the reader stands after the call's name.
 // While a recording is open, the work steps it spends are counted in
 // `stepsInCalls` (see ArgumentListRecording).
-void ParserState::callValue(TokenType type, const std::string& callText, Object& value) {
+void ParserState::callValue(TokenType type, const std::string& callText, Object& value, FunctionBinding* binding) {
   if (openRecordings == 0) {
-    callValueUncounted(type, callText, value);
+    callValueUncounted(type, callText, value, binding);
     return;
   }
   const uint64_t stepsBefore = WorkBudget::spentSoFar();
   const uint64_t inCallsBefore = stepsInCalls;
-  callValueUncounted(type, callText, value);
+  callValueUncounted(type, callText, value, binding);
   // Calls made inside this one are in its own count already.
   stepsInCalls = inCallsBefore + (WorkBudget::spentSoFar() - stepsBefore);
 }
 
-void ParserState::callValueUncounted(TokenType type, const std::string& callText, Object& value) {
+void ParserState::callValueUncounted(TokenType type, const std::string& callText, Object& value,
+                                     FunctionBinding* binding) {
   if (type == TokenType::UserMacro) {
     CallOutputs::Lease output(*callOutputs);
-    callUserMacro(callText, &output.stream());
+    callUserMacro(callText, &output.stream(), binding);
     value = output.text();
   } else {
     std::string result = keywordBuiltin(type).text;
@@ -107,14 +108,15 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // call's name: what evaluateExpression does for it, without going down the
 // levels to the call.
 Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
-                                     CallRecording* recording, const ArgumentList* kept, const Lexer::Mark* start) {
+                                     CallRecording* recording, const ArgumentList* kept, const Lexer::Mark* start,
+                                     FunctionBinding* binding) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {
     recordNestingError("Error: expression nested too deeply");
     return Object();
   }
-  callValue(type, callText, value);
+  callValue(type, callText, value, binding);
   if (kept != nullptr && useKeptContinuation(*kept, *start, value)) return Object(kept->continuationEnd);
   if (recording == nullptr) {
     Object lookahead(lexer.getSignificantToken());

@@ -115,7 +115,7 @@ bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark&
   token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
   Object value;
   Object next = evaluateFromCall(list.callType, list.callText, value, nullptr, list.keptContinuation ? &list : nullptr,
-                                 &start);
+                                 &start, &list.callFunction);
   switch (afterArgument(value, next, token, parameters)) {
     case 0:
       return parseParameterTail(std::move(token), parameters, use);

@@ -183,8 +183,8 @@ bool ParserState::functionExists(const std::string& name) const {
 // A call's text is the '@' and the name (the lexer reads it so): the function
 // found here without the '@' is the one to call. Functions are all registered
 // before a run, so the list of arguments cannot change what is found.
-void ParserState::callUserMacro(const std::string& callText, std::ostream* out) {
-  if (const UserFunction* found = findFunction(callText)) {
+void ParserState::callUserMacro(const std::string& callText, std::ostream* out, FunctionBinding* binding) {
+  if (const UserFunction* found = binding != nullptr ? functionOf(callText, *binding) : findFunction(callText)) {
     callFunction(callText, *found, out);
   } else {
     invokeMacro(callText, out);

@@ -66,7 +66,7 @@ class ParserState {
   bool readStatement(std::ostream* out, BlockRun& run, ProgramRecorder* recorder);
   bool afterStatement(BlockRun& run);
   bool runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run);
-  const UserFunction* functionOf(const BlockOp& call);
+  const UserFunction* functionOf(const std::string& callText, FunctionBinding& binding);
   void skipBlock();
   void recordError(const std::string& message, const Token* token = nullptr);
   // Records a refusal of the nesting bound; it survives nested interpreters
@@ -176,8 +176,10 @@ class ParserState {
   Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
   void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
   void continueExpression(Object& value, Object& lookahead);
-  void callValue(TokenType type, const std::string& callText, Object& value);
-  void callValueUncounted(TokenType type, const std::string& callText, Object& value);
+  // `binding`: the call's function as a compiled form keeps it (see
+  // FunctionBinding); without one the name is looked up.
+  void callValue(TokenType type, const std::string& callText, Object& value, FunctionBinding* binding = nullptr);
+  void callValueUncounted(TokenType type, const std::string& callText, Object& value, FunctionBinding* binding);
   // What a call's evaluation records of the tokens after the call's value
   // (the continuation of the expression): the tokens, the moves from `from`,
   // and where the call's own list ended.
@@ -193,7 +195,7 @@ class ParserState {
   // ended before.
   Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
                           CallRecording* recording = nullptr, const ArgumentList* kept = nullptr,
-                          const Lexer::Mark* start = nullptr);
+                          const Lexer::Mark* start = nullptr, FunctionBinding* binding = nullptr);
   bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
   void keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next);
 
@@ -213,7 +215,7 @@ class ParserState {
   void invokeMacro(const std::string& callText, std::ostream* out);
   bool onlyReads(const Macro& macro) const;
   void callFunction(const std::string& callText, UserFunction function, std::ostream* out);
-  void callUserMacro(const std::string& callText, std::ostream* out);
+  void callUserMacro(const std::string& callText, std::ostream* out, FunctionBinding* binding = nullptr);
 
   // --- includes (includes.cpp)
   void includeStatement(std::ostream* out);
