@@ -16,22 +16,38 @@ namespace KIV {
 class CallArguments {
  public:
   // An empty array value held for the life of one call; its elements are
-  // dropped when the lease ends.
+  // dropped when the lease ends. Every call takes one: the common case is
+  // inline.
   class Lease {
    public:
-    explicit Lease(CallArguments& arguments);
-    ~Lease();
+    explicit Lease(CallArguments& arguments) : arguments_(arguments) {
+      if (arguments_.inUse_ == arguments_.arrays_.size()) arguments_.addArray();
+      array_ = arguments_.arrays_[arguments_.inUse_++].get();
+    }
+    // Leases end in the reverse order of their start: calls nest. A function
+    // may have changed the value it was given; whatever it holds is dropped.
+    ~Lease() {
+      --arguments_.inUse_;
+      if (array_->kind() == ObjectKind::Array && array_->array().capacity() <= kKeptCapacity) {
+        array_->array().clear();
+      } else {
+        array_->reset(ObjectKind::Array);
+      }
+    }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-
     Object& array() { return *array_; }
 
    private:
     CallArguments& arguments_;
-    Object* array_;
+    Object* array_ = nullptr;
   };
 
  private:
+  // An array that grew long is not kept for later calls.
+  static constexpr std::size_t kKeptCapacity = 64;
+  void addArray();
+
   std::vector<std::unique_ptr<Object>> arrays_;
   std::size_t inUse_ = 0;
 };

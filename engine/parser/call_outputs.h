@@ -34,20 +34,32 @@ class CallOutputs {
   // of one call.
   class Lease {
    public:
-    explicit Lease(CallOutputs& outputs);
-    ~Lease();
+    explicit Lease(CallOutputs& outputs) : outputs_(outputs) {
+      if (outputs_.inUse_ == outputs_.outputs_.size()) outputs_.addOutput();
+      output_ = outputs_.outputs_[outputs_.inUse_++].get();
+      output_->sink.text.clear();
+      if (!output_->stream.good()) output_->stream.clear();
+    }
+    // Leases end in the reverse order of their start: calls nest.
+    ~Lease() {
+      --outputs_.inUse_;
+      if (output_->sink.text.capacity() > kKeptCapacity) std::string().swap(output_->sink.text);
+    }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-
     std::ostream& stream() { return output_->stream; }
     const std::string& text() const { return output_->sink.text; }
 
    private:
     CallOutputs& outputs_;
-    Output* output_;
+    Output* output_ = nullptr;
   };
 
  private:
+  // A text that grew large is not kept for later calls.
+  static constexpr std::size_t kKeptCapacity = std::size_t{64} << 10;
+  void addOutput();
+
   std::vector<std::unique_ptr<Output>> outputs_;
   std::size_t inUse_ = 0;
 };
