@@ -89,6 +89,10 @@ class NamesTest : public ::testing::Test {
     root["s"] = scalarRef("scalar");
     root["suffix"] = scalarRef("st");
     root["."] = scalarRef("dot");
+    // Keys about as long as a short key can be, and longer.
+    root["long"] = hashOf({{"exactly_15_char", scalarRef("15")},
+                           {"exactly_16_chars", scalarRef("16")},
+                           {"a_member_longer_than_sixteen", scalarRef("long")}});
   }
 
   // The scalar text a read finds, or "FAIL".
@@ -193,26 +197,26 @@ TEST_F(NamesTest, EquivalentNamesShareOneHandle) {
 // the same Object or the same failure, including the malformed ones.
 TEST_F(NamesTest, PlainNamesCutIntoMembersFindWhatTheNameFinds) {
   for (const char* name : {"i", "h.k", "h.sub.deep", "h.sub", ".", "", "h.", ".h", "h..k", "s.x", "h.missing",
-                           "missing.k", "${h.k}", "${${h.sub}}.deep", "$${h}", "${}"}) {
-    std::vector<std::string> members;
+                           "missing.k", "${h.k}", "${${h.sub}}.deep", "$${h}", "${}", "long.exactly_15_char",
+                           "long.exactly_16_chars", "long.a_member_longer_than_sixteen", "long.exactly_15_chaR",
+                           "long.exactly_16_charS", "long.a_member_longer_than_sixteeN"}) {
+    MemberPath members;
     ASSERT_TRUE(Symbols::splitPlainName(name, members)) << name;
-    ObjectRef whole, byMembers;
+    ObjectRef whole;
     const bool wholeFailed = table.lookup(name, whole);
-    EXPECT_EQ(table.lookupMembers(members, byMembers), wholeFailed) << name;
-    EXPECT_TRUE(whole.sameAs(byMembers)) << name;
     // Hints of where members were found speed the search up, whatever they
     // hold: a fresh one, the one the search left, or one that points wrong.
     for (const uint32_t start : {0u, 7u, 1000u}) {
-      std::vector<uint32_t> hints(members.size(), start);
+      for (const NearKey& member : members) member.hint() = start;
       for (int round = 0; round < 2; ++round) {
         ObjectRef hinted;
-        EXPECT_EQ(table.lookupMembers(members, hinted, hints.data()), wholeFailed) << name;
+        EXPECT_EQ(table.lookupMembers(members, hinted), wholeFailed) << name;
         EXPECT_TRUE(whole.sameAs(hinted)) << name;
       }
     }
   }
   // Names that need rendering or hold an index are not plain.
-  std::vector<std::string> members;
+  MemberPath members;
   for (const char* name : {"a${b}", "list[1]", "${list[0]}"}) EXPECT_FALSE(Symbols::splitPlainName(name, members)) << name;
 }
 

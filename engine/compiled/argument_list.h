@@ -18,6 +18,7 @@
 #include "engine/builtins/user_function.h"
 #include "engine/source/reader_move.h"
 #include "engine/source/token.h"
+#include "engine/values/symbols.h"
 
 namespace KIV {
 
@@ -42,8 +43,7 @@ struct ExpressionNode {
   char unary = 0;     // Unary: '+', '-' or '!'
   std::string text;   // Literal: its text; Binary: the operator's; Call: the call's ("@name")
   int64_t number = 0;  // Literal: its text as a number
-  std::vector<std::string> members;  // Name: cut at its dots
-  mutable std::vector<uint32_t> hints;
+  MemberPath members;  // Name: cut at its dots
   uint32_t left = 0;   // Unary, Group: the operand; Binary: the left one
   uint32_t right = 0;  // Binary: the right operand
   uint32_t lineStep = 0;  // Binary: the reader's line when it computes, as a step from the list's start
@@ -70,9 +70,7 @@ struct CompiledExpression {
 // lists on every pass; replaying one skips lexing its tokens again.
 struct ArgumentList {
   enum Item : uint8_t { kName = 0, kLiteral = 1, kExpression = 2 };
-  std::vector<std::vector<std::string>> members;  // each name, cut at its dots
-  // Where each member was found last time (see Symbols::lookupMembers).
-  mutable std::vector<std::vector<uint32_t>> hints;
+  std::vector<MemberPath> members;  // each name, cut at its dots
   std::vector<std::string> literals;              // each literal's text ("" for a name)
   std::vector<uint8_t> isLiteral;                 // the kind of each item (Item)
   std::vector<uint32_t> expression;               // an expression's index in `expressions`
@@ -82,8 +80,7 @@ struct ArgumentList {
   // resolves without rendering, its members (none otherwise), where the
   // statement's target is found or made.
   std::string name;
-  std::vector<std::string> nameMembers;
-  mutable std::vector<uint32_t> nameHints;
+  MemberPath nameMembers;
   std::vector<ReaderMove> afterName;
   ReaderMove end;
   // The work steps reading the items spent (up to the call, for a list that

@@ -36,6 +36,7 @@
 #include "engine/compiled/argument_list.h"
 #include "engine/source/token.h"
 #include "engine/source/reader_move.h"
+#include "engine/values/symbols.h"
 
 namespace KIV {
 
@@ -60,8 +61,7 @@ struct BlockOp {
   // Call: the call's text ("@name"). Name: the name, cut at its dots.
   std::string text;
   uint32_t tokens = 0;
-  std::vector<std::string> members;
-  mutable std::vector<uint32_t> hints;  // Name: where each member was found last time
+  MemberPath members;
   // Call: the function the name found (null for a macro).
   mutable FunctionBinding function;
 };

@@ -74,11 +74,9 @@ void ProgramRecorder::statement(const Lexer::Mark& start, const Token& token) {
   }
   switch (token.type) {
     case TokenType::Id: {
-      std::vector<std::string> members;
+      MemberPath members;
       if (resolvesWithoutRendering(token.text) && Symbols::splitPlainName(token.text, members)) {
-        BlockOp& op = addMoved(BlockOp::Kind::Name, start);
-        op.members = std::move(members);
-        op.hints.assign(op.members.size(), 0);
+        addMoved(BlockOp::Kind::Name, start).members = std::move(members);
         return;
       }
       break;

@@ -26,7 +26,7 @@ bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size
     const ExpressionNode& node = expression.nodes[i];
     if (node.kind != ExpressionNode::Kind::Name) continue;
     ObjectRef found;
-    if (symbols->lookupMembers(node.members, found, node.hints.data())) found.reset();
+    if (symbols->lookupMembers(node.members, found)) found.reset();
     takeNameRefusal();  // as lookupName does; a plain name renders nothing
     if (!expression.loneName && found && found->kind() != ObjectKind::Scalar) return false;
     compiledValues[base + i] = std::move(found);

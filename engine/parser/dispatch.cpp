@@ -126,7 +126,7 @@ void ParserState::writeName(std::ostream* out, const std::string& name) {
 // compiled block's Name op), written as writeName writes it.
 void ParserState::writePlainName(std::ostream* out, const BlockOp& name) {
   ObjectRef found;
-  const bool failed = symbols->lookupMembers(name.members, found, name.hints.data());
+  const bool failed = symbols->lookupMembers(name.members, found);
   takeNameRefusal();
   std::string_view text;
   if (failed || !found || !displayText(*found, text)) return;

@@ -131,7 +131,6 @@ class Compiler {
         return false;
       }
       leaf.kind = ExpressionNode::Kind::Name;
-      leaf.hints.assign(leaf.members.size(), 0);
     } else if (primary.type == TokenType::Integer || primary.type == TokenType::String) {
       leaf.kind = ExpressionNode::Kind::Literal;
       leaf.text = primary.text;

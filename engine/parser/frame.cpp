@@ -81,7 +81,7 @@ bool ParserState::lookupNameForWrite(const std::string& name, ObjectRef& result)
 
 bool ParserState::lookupTarget(const std::string& name, const ArgumentList* list, ObjectRef& result) {
   if (list == nullptr || list->nameMembers.empty()) return lookupNameForWrite(name, result);
-  const bool failed = symbols->lookupMembersForWrite(list->nameMembers, result, list->nameHints.data());
+  const bool failed = symbols->lookupMembersForWrite(list->nameMembers, result);
   takeNameRefusal();  // as lookupNameForWrite does; a plain name renders nothing
   return failed;
 }

@@ -75,7 +75,7 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
       continue;
     }
     ObjectRef found;
-    const bool failed = symbols->lookupMembers(list.members[i], found, list.hints[i].data());
+    const bool failed = symbols->lookupMembers(list.members[i], found);
     takeNameRefusal();  // as lookupName does; a plain name renders nothing
     if (failed || !found) {
       parameters.array().push_back(ObjectRef::emplace(std::string()));
@@ -138,7 +138,6 @@ bool ParserState::keepExpression(const Token& first, const Object& next,
   if (!compileExpression(first, tapped, compiled)) return false;
   if (compiled.groupDepth > list.groupDepth) list.groupDepth = compiled.groupDepth;
   list.members.emplace_back();
-  list.hints.emplace_back();
   list.literals.emplace_back();
   list.isLiteral.push_back(ArgumentList::kExpression);
   list.expression.push_back(static_cast<uint32_t>(list.expressions.size()));

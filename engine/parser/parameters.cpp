@@ -130,7 +130,6 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
           const bool literal = token.type != TokenType::Id;
           recording->list.members.emplace_back();
           if (!literal) Symbols::splitPlainName(token.text, recording->list.members.back());
-          recording->list.hints.emplace_back(recording->list.members.back().size(), 0);
           recording->list.literals.push_back(literal ? token.text : std::string());
           recording->list.isLiteral.push_back(literal ? ArgumentList::kLiteral : ArgumentList::kName);
           recording->list.expression.push_back(0);
@@ -226,7 +225,6 @@ bool ParserState::parseNamedParameters(std::string& name, Object& parameters,
   recording.inCallsAtStart = stepsInCalls;
   recording.list.name = name;
   Symbols::splitPlainName(name, recording.list.nameMembers);  // leaves none when the name must be rendered
-  recording.list.nameHints.assign(recording.list.nameMembers.size(), 0);
   const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recording);
   if (!failed && recording.complete) {
     recording.list.end = lexer.moveSince(start);

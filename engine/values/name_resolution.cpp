@@ -107,10 +107,10 @@ ObjectRef memberOrNew(ObjectHash& members, const std::string& key, ObjectKind ki
   return found->second;
 }
 
-// memberOrNew, with `hint` as ObjectHash::findNear has it.
-ObjectRef memberOrNewNear(ObjectHash& members, const std::string& key, ObjectKind kind, uint32_t& hint) {
-  auto found = members.findNear(key, hint);
-  if (found == members.end()) found = members.emplaceNear(key, ObjectRef::make(Object(kind)), hint).first;
+// memberOrNew, for a key with its hint (see NearKey).
+ObjectRef memberOrNewNear(ObjectHash& members, const NearKey& key, ObjectKind kind) {
+  auto found = members.findNear(key);
+  if (found == members.end()) found = members.emplaceNear(key.text(), ObjectRef::make(Object(kind)), key.hint()).first;
   return found->second;
 }
 
@@ -313,7 +313,7 @@ uint64_t evaluateIndex(Symbols& table, const std::string& indexText) {
 // The members of a plain name are what readWalk would cut it into: the
 // name after its "${...}" layers, split at every dot ("." alone is one
 // member). False when the name needs rendering or holds an index.
-bool Symbols::splitPlainName(std::string_view name, std::vector<std::string>& members) {
+bool Symbols::splitPlainName(std::string_view name, MemberPath& members) {
   members.clear();
   if (peelReferences(name) != 0 || name.find('[') != std::string_view::npos) return false;
   if (name == ".") {
@@ -334,12 +334,12 @@ bool Symbols::splitPlainName(std::string_view name, std::vector<std::string>& me
 // Nothing runs during the walk that could release a value (making a deferred
 // hash only adds values), so the members on the way are held by their
 // holders, and only the result is taken as a handle.
-bool Symbols::lookupMembers(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints) {
+bool Symbols::lookupMembers(const MemberPath& members, ObjectRef& result) {
   const Object* current = &root_;
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (members[i].empty() || current->kind() != ObjectKind::Hash) return true;
     const ObjectHash& entries = current->hash();
-    const auto found = hints != nullptr ? entries.findNear(members[i], hints[i]) : entries.find(members[i]);
+    const auto found = entries.findNear(members[i]);
     if (found == entries.end()) return true;
     const ObjectRef& member = found->second;
     if (i + 1 == members.size()) {
@@ -356,8 +356,7 @@ bool Symbols::lookupMembers(const std::vector<std::string>& members, ObjectRef& 
 // is turned into a hash where it is not one, and made when missing; the last
 // is made when missing, in a hash only. A member that is empty fails where
 // writeWalk fails, after the same changes.
-bool Symbols::lookupMembersForWrite(const std::vector<std::string>& members, ObjectRef& result,
-                                    uint32_t* hints) {
+bool Symbols::lookupMembersForWrite(const MemberPath& members, ObjectRef& result) {
   if (members.empty()) return true;  // the empty name
   ObjectRef holder;                  // holds `current` unless it is the root
   Object* current = &root_;
@@ -365,11 +364,11 @@ bool Symbols::lookupMembersForWrite(const std::vector<std::string>& members, Obj
   for (std::size_t i = 0; i < last; ++i) {
     if (members[i].empty()) return true;
     if (current->kind() != ObjectKind::Hash) current->reset(ObjectKind::Hash);
-    holder = memberOrNewNear(current->hash(), members[i], ObjectKind::Hash, hints[i]);
+    holder = memberOrNewNear(current->hash(), members[i], ObjectKind::Hash);
     current = holder.get();
   }
   if (members[last].empty() || current->kind() != ObjectKind::Hash) return true;
-  result = memberOrNewNear(current->hash(), members[last], ObjectKind::Scalar, hints[last]);
+  result = memberOrNewNear(current->hash(), members[last], ObjectKind::Scalar);
   return false;
 }
 

@@ -171,6 +171,25 @@ class HashKey {
   char bytes_[16];
 };
 
+// A key looked up again and again (a member of a name cut once): its text,
+// laid out once as a short key is where it fits, and where it was found last
+// time (see BasicObjectHash::findNear), which only speeds the search up.
+class NearKey {
+ public:
+  explicit NearKey(std::string_view text)
+      : text_(text), probe_(HashKey::Probe::fits(text) ? text : std::string_view()), fits_(HashKey::Probe::fits(text)) {}
+  const std::string& text() const { return text_; }
+  bool empty() const { return text_.empty(); }
+  bool matches(const HashKey& key) const { return fits_ ? key.matches(probe_) : key.view() == text_; }
+  uint32_t& hint() const { return hint_; }
+
+ private:
+  std::string text_;
+  HashKey::Probe probe_;
+  bool fits_;
+  mutable uint32_t hint_ = 0;
+};
+
 template <typename Ref>
 struct BasicHashEntry {
   HashKey first;
@@ -286,6 +305,14 @@ class BasicObjectHash {
   const_iterator findNear(std::string_view key, uint32_t& hint) const {
     if (!tree_ && hint < flat_.size() && flat_[hint].first.equals(key)) return const_iterator(&flat_[hint]);
     const const_iterator found = find(key);
+    if (!tree_ && found != end()) hint = static_cast<uint32_t>(&*found - flat_.data());
+    return found;
+  }
+  // The same for a key laid out once, with its own hint.
+  const_iterator findNear(const NearKey& key) const {
+    uint32_t& hint = key.hint();
+    if (!tree_ && hint < flat_.size() && key.matches(flat_[hint].first)) return const_iterator(&flat_[hint]);
+    const const_iterator found = find(key.text());
     if (!tree_ && found != end()) hint = static_cast<uint32_t>(&*found - flat_.data());
     return found;
   }

@@ -16,6 +16,9 @@
 
 namespace KIV {
 
+// A plain name cut at its dots once (see Symbols::splitPlainName).
+using MemberPath = std::vector<NearKey>;
+
 class Symbols;
 
 // How a value reads in a template's text: a scalar's own text, or "[ERROR]",
@@ -45,12 +48,11 @@ class Symbols {
   // A name that resolves without rendering, split once into its members
   // (splitPlainName), then looked up as lookup would look the whole name up:
   // for names read again and again, such as a call's arguments in a loop.
-  static bool splitPlainName(std::string_view name, std::vector<std::string>& members);
-  // `hints` (one per member, kept by the caller from call to call) say where
-  // each member was found last time; they only speed the search up.
-  bool lookupMembers(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints = nullptr);
+  // Each member keeps where it was found last time (see NearKey).
+  static bool splitPlainName(std::string_view name, MemberPath& members);
+  bool lookupMembers(const MemberPath& members, ObjectRef& result);
   // The same for lookupForWrite: what it makes on the way is made alike.
-  bool lookupMembersForWrite(const std::vector<std::string>& members, ObjectRef& result, uint32_t* hints);
+  bool lookupMembersForWrite(const MemberPath& members, ObjectRef& result);
 
   Object& root() { return root_; }
   const Object& root() const { return root_; }
