@@ -335,21 +335,23 @@ bool Symbols::splitPlainName(std::string_view name, MemberPath& members) {
 // hash only adds values), so the members on the way are held by their
 // holders, and only the result is taken as a handle.
 bool Symbols::lookupMembers(const MemberPath& members, ObjectRef& result) {
+  if (members.empty()) return true;  // the empty name
+  const NearKey* member = members.data();
+  const NearKey* const last = member + (members.size() - 1);
   const Object* current = &root_;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (members[i].empty() || current->kind() != ObjectKind::Hash) return true;
+  for (;; ++member) {
+    if (member->empty() || current->kind() != ObjectKind::Hash) return true;
     const ObjectHash& entries = current->hash();
-    const auto found = entries.findNear(members[i]);
+    const auto found = entries.findNear(*member);
     if (found == entries.end()) return true;
-    const ObjectRef& member = found->second;
-    if (i + 1 == members.size()) {
-      result = member;
+    const ObjectRef& value = found->second;
+    if (member == last) {
+      result = value;
       return false;
     }
-    if (!member || member->kind() != ObjectKind::Hash) return true;
-    current = member.get();
+    if (!value || value->kind() != ObjectKind::Hash) return true;
+    current = value.get();
   }
-  return true;  // no members: the empty name
 }
 
 // writeWalk over a name already cut at its dots: every member but the last
