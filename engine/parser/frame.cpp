@@ -19,6 +19,15 @@ std::string& pendingNameRefusal() {
   return pending;
 }
 
+// Whether a refusal waits. It is asked after every name looked up: a plain
+// flag is read without the guard that a thread-local text needs.
+thread_local bool refusalWaits = false;
+
+void waitWithRefusal(const std::string& message) {
+  pendingNameRefusal() = message;
+  refusalWaits = true;
+}
+
 // An exception that unwinds a render between the refusal and its pick-up
 // (memory running out) leaves it waiting, and the next render would report
 // it as its own. A public run starts and ends with none waiting.
@@ -30,7 +39,10 @@ class NoPendingRefusal {
   NoPendingRefusal& operator=(const NoPendingRefusal&) = delete;
 
  private:
-  static void drop() noexcept { std::string().swap(pendingNameRefusal()); }
+  static void drop() noexcept {
+    std::string().swap(pendingNameRefusal());
+    refusalWaits = false;
+  }
 };
 
 }  // namespace
@@ -86,11 +98,16 @@ bool ParserState::lookupTarget(const std::string& name, const ArgumentList* list
   return failed;
 }
 
+// Asked after every name looked up, and nearly always with nothing waiting:
+// the taking itself is kept out of line, so that the asking needs no frame.
 void ParserState::takeNameRefusal() {
-  std::string& pending = pendingNameRefusal();
-  if (pending.empty()) return;
+  if (refusalWaits) takeWaitingRefusal();
+}
+
+void ParserState::takeWaitingRefusal() {
   std::string message;
-  message.swap(pending);
+  message.swap(pendingNameRefusal());
+  refusalWaits = false;
   recordNestingError(message);
 }
 
@@ -132,7 +149,7 @@ class NameRenderBudget {
 };
 
 bool refuseNameRender(const char* message, std::string& output) {
-  if (pendingNameRefusal().empty()) pendingNameRefusal() = message;
+  if (!refusalWaits) waitWithRefusal(message);
   output.clear();
   return true;
 }
@@ -152,8 +169,8 @@ bool renderForNames(const std::string& text, Symbols& table, std::string& output
   std::ostringstream out;
   state->execute(&out);
   output = out.str();
-  if (!state->nestingRefusal.empty() && pendingNameRefusal().empty()) {
-    pendingNameRefusal() = state->nestingRefusal;
+  if (!state->nestingRefusal.empty() && !refusalWaits) {
+    waitWithRefusal(state->nestingRefusal);
   }
   return !state->errors.empty();
 }

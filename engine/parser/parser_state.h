@@ -289,6 +289,7 @@ class ParserState {
   ParserState(std::unique_ptr<Buffer> owned, Buffer* borrowed);
   void installBuiltins();
   void takeNameRefusal();
+  [[gnu::noinline]] void takeWaitingRefusal();
 };
 
 // The renderer handed to symbol tables for names with "${...}" and computed
