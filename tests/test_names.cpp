@@ -196,10 +196,11 @@ TEST_F(NamesTest, EquivalentNamesShareOneHandle) {
 // A plain name cut into its members once finds what the whole name finds,
 // the same Object or the same failure, including the malformed ones.
 TEST_F(NamesTest, PlainNamesCutIntoMembersFindWhatTheNameFinds) {
-  for (const char* name : {"i", "h.k", "h.sub.deep", "h.sub", ".", "", "h.", ".h", "h..k", "s.x", "h.missing",
-                           "missing.k", "${h.k}", "${${h.sub}}.deep", "$${h}", "${}", "long.exactly_15_char",
-                           "long.exactly_16_chars", "long.a_member_longer_than_sixteen", "long.exactly_15_chaR",
-                           "long.exactly_16_charS", "long.a_member_longer_than_sixteeN"}) {
+  for (const char* name :
+       {"i", "h.k", "h.sub.deep", "h.sub", ".", "", "h.", ".h", "h..k", "s.x", "h.missing", "missing.k",
+        "${h.k}", "${${h.sub}}.deep", "$${h}", "${}", "long.exactly_15_char", "long.exactly_16_chars",
+        "long.a_member_longer_than_sixteen", "long.exactly_15_chaR", "long.exactly_16_charS",
+        "long.a_member_longer_than_sixteeN"}) {
     MemberPath members;
     ASSERT_TRUE(Symbols::splitPlainName(name, members)) << name;
     ObjectRef whole;

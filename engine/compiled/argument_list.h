@@ -70,7 +70,7 @@ struct CompiledExpression {
 // lists on every pass; replaying one skips lexing its tokens again.
 struct ArgumentList {
   enum Item : uint8_t { kName = 0, kLiteral = 1, kExpression = 2 };
-  std::vector<MemberPath> members;  // each name, cut at its dots
+  std::vector<MemberPath> members;                // each name, cut at its dots
   std::vector<std::string> literals;              // each literal's text ("" for a name)
   std::vector<uint8_t> isLiteral;                 // the kind of each item (Item)
   std::vector<uint32_t> expression;               // an expression's index in `expressions`

@@ -34,8 +34,8 @@
 
 #include "engine/builtins/user_function.h"
 #include "engine/compiled/argument_list.h"
-#include "engine/source/token.h"
 #include "engine/source/reader_move.h"
+#include "engine/source/token.h"
 #include "engine/values/symbols.h"
 
 namespace KIV {

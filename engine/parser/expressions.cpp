@@ -69,7 +69,8 @@ void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOpe
 // built-in) into `value`; the reader stands after the call's name.
 // While a recording is open, the work steps it spends are counted in
 // `stepsInCalls` (see ArgumentListRecording).
-void ParserState::callValue(TokenType type, const std::string& callText, Object& value, FunctionBinding* binding) {
+void ParserState::callValue(TokenType type, const std::string& callText, Object& value,
+                            FunctionBinding* binding) {
   if (openRecordings == 0) {
     callValueUncounted(type, callText, value, binding);
     return;
@@ -108,8 +109,8 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // call's name: what evaluateExpression does for it, without going down the
 // levels to the call.
 Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
-                                     CallRecording* recording, const ArgumentList* kept, const Lexer::Mark* start,
-                                     FunctionBinding* binding) {
+                                     CallRecording* recording, const ArgumentList* kept,
+                                     const Lexer::Mark* start, FunctionBinding* binding) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {

@@ -114,8 +114,8 @@ bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark&
   token.text = list.callText;
   token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
   Object value;
-  Object next = evaluateFromCall(list.callType, list.callText, value, nullptr, list.keptContinuation ? &list : nullptr,
-                                 &start, &list.callFunction);
+  Object next = evaluateFromCall(list.callType, list.callText, value, nullptr,
+                                 list.keptContinuation ? &list : nullptr, &start, &list.callFunction);
   switch (afterArgument(value, next, token, parameters)) {
     case 0:
       return parseParameterTail(std::move(token), parameters, use);

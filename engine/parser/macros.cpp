@@ -184,7 +184,8 @@ bool ParserState::functionExists(const std::string& name) const {
 // found here without the '@' is the one to call. Functions are all registered
 // before a run, so the list of arguments cannot change what is found.
 void ParserState::callUserMacro(const std::string& callText, std::ostream* out, FunctionBinding* binding) {
-  if (const UserFunction* found = binding != nullptr ? functionOf(callText, *binding) : findFunction(callText)) {
+  if (const UserFunction* found =
+          binding != nullptr ? functionOf(callText, *binding) : findFunction(callText)) {
     callFunction(callText, *found, out);
   } else {
     invokeMacro(callText, out);

@@ -178,8 +178,10 @@ class ParserState {
   void continueExpression(Object& value, Object& lookahead);
   // `binding`: the call's function as a compiled form keeps it (see
   // FunctionBinding); without one the name is looked up.
-  void callValue(TokenType type, const std::string& callText, Object& value, FunctionBinding* binding = nullptr);
-  void callValueUncounted(TokenType type, const std::string& callText, Object& value, FunctionBinding* binding);
+  void callValue(TokenType type, const std::string& callText, Object& value,
+                 FunctionBinding* binding = nullptr);
+  void callValueUncounted(TokenType type, const std::string& callText, Object& value,
+                          FunctionBinding* binding);
   // What a call's evaluation records of the tokens after the call's value
   // (the continuation of the expression): the tokens, the moves from `from`,
   // and where the call's own list ended.

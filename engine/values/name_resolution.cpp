@@ -110,7 +110,9 @@ ObjectRef memberOrNew(ObjectHash& members, const std::string& key, ObjectKind ki
 // memberOrNew, for a key with its hint (see NearKey).
 ObjectRef memberOrNewNear(ObjectHash& members, const NearKey& key, ObjectKind kind) {
   auto found = members.findNear(key);
-  if (found == members.end()) found = members.emplaceNear(key.text(), ObjectRef::make(Object(kind)), key.hint()).first;
+  if (found == members.end()) {
+    found = members.emplaceNear(key.text(), ObjectRef::make(Object(kind)), key.hint()).first;
+  }
   return found->second;
 }
 

@@ -177,7 +177,9 @@ class HashKey {
 class NearKey {
  public:
   explicit NearKey(std::string_view text)
-      : text_(text), probe_(HashKey::Probe::fits(text) ? text : std::string_view()), fits_(HashKey::Probe::fits(text)) {}
+      : text_(text),
+        probe_(HashKey::Probe::fits(text) ? text : std::string_view()),
+        fits_(HashKey::Probe::fits(text)) {}
   const std::string& text() const { return text_; }
   bool empty() const { return text_.empty(); }
   bool matches(const HashKey& key) const { return fits_ ? key.matches(probe_) : key.view() == text_; }
@@ -336,7 +338,9 @@ class BasicObjectHash {
   // empty handle when missing (and whether it was), found without a search
   // where it stands at `hint` or is missing between its neighbours there.
   std::pair<const_iterator, bool> findOrEmplaceNear(std::string_view key, uint32_t& hint) {
-    if (!tree_ && hint < flat_.size() && flat_[hint].first.equals(key)) return {const_iterator(&flat_[hint]), false};
+    if (!tree_ && hint < flat_.size() && flat_[hint].first.equals(key)) {
+      return {const_iterator(&flat_[hint]), false};
+    }
     return emplaceNear(key, Ref(), hint);
   }
 
