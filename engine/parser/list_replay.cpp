@@ -60,8 +60,10 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
       sharedCount = 0;
       use = Arguments::Copied;
     }
-    NestingGuard guard(NestingGuard::kExpressionLimit);
     if (item == ArgumentList::kExpression) {
+      // Reading enters a level for the argument; only an expression's calls
+      // can see it (a name or a literal runs nothing).
+      NestingGuard guard(NestingGuard::kExpressionLimit);
       const uint32_t index = list.expression[i];
       Object value = evaluateCompiled(list.expressions[index], expressionBase[index], start);
       lexer.replayMove(start, list.afterName[i]);
