@@ -177,18 +177,17 @@ class HashKey {
 class NearKey {
  public:
   explicit NearKey(std::string_view text)
-      : text_(text),
-        probe_(HashKey::Probe::fits(text) ? text : std::string_view()),
-        fits_(HashKey::Probe::fits(text)) {}
+      : text_(text), probe_(HashKey::Probe::fits(text) ? text : std::string_view()) {}
   const std::string& text() const { return text_; }
   bool empty() const { return text_.empty(); }
-  bool matches(const HashKey& key) const { return fits_ ? key.matches(probe_) : key.view() == text_; }
+  bool matches(const HashKey& key) const {
+    return HashKey::Probe::fits(text_) ? key.matches(probe_) : key.view() == text_;
+  }
   uint32_t& hint() const { return hint_; }
 
  private:
   std::string text_;
-  HashKey::Probe probe_;
-  bool fits_;
+  HashKey::Probe probe_;  // the text laid out as a short key, where it fits
   mutable uint32_t hint_ = 0;
 };
 
@@ -305,18 +304,12 @@ class BasicObjectHash {
   // a hash of this shape (a name looked up again and again: in the same
   // table, or in the same member of every album), and updating it.
   const_iterator findNear(std::string_view key, uint32_t& hint) const {
-    if (!tree_ && hint < flat_.size() && flat_[hint].first.equals(key)) return const_iterator(&flat_[hint]);
-    const const_iterator found = find(key);
-    if (!tree_ && found != end()) hint = static_cast<uint32_t>(&*found - flat_.data());
-    return found;
+    return findNearWith(key, hint, [key](const HashKey& stored) { return stored.equals(key); });
   }
   // The same for a key laid out once, with its own hint.
   const_iterator findNear(const NearKey& key) const {
-    uint32_t& hint = key.hint();
-    if (!tree_ && hint < flat_.size() && key.matches(flat_[hint].first)) return const_iterator(&flat_[hint]);
-    const const_iterator found = find(key.text());
-    if (!tree_ && found != end()) hint = static_cast<uint32_t>(&*found - flat_.data());
-    return found;
+    return findNearWith(key.text(), key.hint(),
+                        [&key](const HashKey& stored) { return key.matches(stored); });
   }
 
   // emplace, with `hint` as findNear has it: a key missing from the place it
@@ -420,6 +413,14 @@ class BasicObjectHash {
   }
 
  private:
+  // findNear's search: at `hint` first (with `matches`), else the whole hash.
+  template <typename Matches>
+  const_iterator findNearWith(std::string_view key, uint32_t& hint, Matches matches) const {
+    if (!tree_ && hint < flat_.size() && matches(flat_[hint].first)) return const_iterator(&flat_[hint]);
+    const const_iterator found = find(key);
+    if (!tree_ && found != end()) hint = static_cast<uint32_t>(&*found - flat_.data());
+    return found;
+  }
   typename Flat::const_iterator lowerBound(std::string_view key) const {
     std::size_t low = 0;
     std::size_t high = flat_.size();
