@@ -126,6 +126,28 @@ TEST(CompiledBlocks, CallsInsideKeptExpressions) {
   });
 }
 
+// A call run from a compiled block keeps the list it reads after its name;
+// what the list's names hold, and how far the list reaches, may change
+// between passes.
+TEST(CompiledBlocks, ListsKeptWithTheirCalls) {
+  checkCases({
+      {"plain lists of a function and a macro, their names changing",
+       "@macro(m, a, b) {<${a}|${b}>}@foreach i ('a', 'b', 'c', 'd') {@uc(${x})@m(${i}, ${x})@set(x, ${i})}",
+       "<a|>A<b|a>B<c|b>C<d|c>"},
+      {"lists with an expression, and one that goes on with a call",
+       "@macro(m, a, b) {<${a}|${b}>}@foreach i (1, 2, 3, 4) {@m(${i} + 1, 'x')@m(@uc('y'), ${i})}",
+       "<2|x><Y|1><3|x><Y|2><4|x><Y|3><5|x><Y|4>"},
+      {"a name under an operator that stops holding a scalar",
+       "@macro(m, a) {<${a}>}@foreach i (1, 2, 3, 4) {@m(${x} + 1)@if (${i} == 2) {@push(x, 1)} @else "
+       "{@set(x, ${i})}}",
+       "<1><2> 1)<4>",
+       {"Syntax error, expected comma or close parenthesis at line 1 near <operator> '+'"}},
+      {"a list over two lines, and the call's message dated after it",
+       "@foreach i (1, 2, 3) {@substr(${i},\n)\n}", "\n\n\n",
+       std::vector<std::string>(3, "Error reported by function @substr() at line 2")},
+  });
+}
+
 // The token a statement looks at next (after a branch: "@elsif", "@else" or
 // anything else, which is read again; a loop's variable, or none) is taken
 // from its first readings from the third on, with what reading it did.

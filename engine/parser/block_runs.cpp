@@ -156,9 +156,9 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
         lexer.replayMove(here, op->move);
         try {
           if (function != nullptr) {
-            callFunction(op->text, *function, out);
+            callFunction(op->text, *function, out, op);
           } else {
-            invokeMacro(op->text, out);
+            invokeMacro(op->text, out, op);
           }
         } catch (const kivexception& error) {
           recordError(error.what());

@@ -45,6 +45,79 @@ int ParserState::replayArgumentList(const ArgumentList& list, const Lexer::Mark&
   return replayItems(list, start, parameters, use, expressionBase.data());
 }
 
+// A name or a literal of a list being replayed, as parseParameterTail gives
+// it: a name's value shared when `share` says so, copied otherwise.
+[[gnu::always_inline]] inline void ParserState::replayPlainItem(const ArgumentList& list, std::size_t item,
+                                                                bool share, ObjectArray& values) {
+  if (list.isLiteral[item] == ArgumentList::kLiteral) {
+    values.push_back(ObjectRef::emplace(list.literals[item]));
+    return;
+  }
+  ObjectRef found;
+  const bool failed = symbols->lookupMembers(list.members[item], found);
+  takeNameRefusal();  // as lookupName does; a plain name renders nothing
+  if (failed || !found) {
+    values.push_back(ObjectRef::emplace(std::string()));
+  } else if (share) {
+    values.push_back(std::move(found));
+  } else {
+    values.push_back(ObjectRef::emplace(*found));
+  }
+}
+
+// The parenthesis after the last item usually ends the list: the reader
+// already stands there.
+inline void ParserState::replayListEnd(const ArgumentList& list, const Lexer::Mark& start) {
+  if (list.afterName.empty() || list.afterName.back().endOffset != list.end.endOffset) {
+    lexer.replayMove(start, list.end);
+  }
+}
+
+// Binding a call's list saves looking it up on every call, and the layers
+// parseParameters goes through to find it. A plain list (names and literals
+// alone, the usual one) is replayed right here; any other goes through
+// replayArgumentList, as parseParameters would send it.
+int ParserState::argumentsFromBoundList(const BlockOp& call, Object& parameters) {
+  const Lexer::Mark start = lexer.mark();
+  const ListBinding& bound = call.arguments;
+  const ArgumentList* list = bound.list;
+  if (list == nullptr || start.offset != bound.offset || start.state != bound.state ||
+      !lexer.readBefore(start)) {
+    list = bindList(call, start);
+    if (list == nullptr) return -1;
+  }
+  startArray(parameters);
+  if (!bound.plain) return replayArgumentList(*list, start, parameters, Arguments::MaySharePlainNames);
+  // As replayArgumentList: a list the nesting bound refuses is read, and
+  // reading reports it.
+  if (!list->members.empty() && !NestingGuard::hasRoom(1, NestingGuard::kExpressionLimit)) return -1;
+  WorkBudget::spend(list->steps);
+  ObjectArray& values = parameters.array();
+  const std::size_t count = list->isLiteral.size();
+  values.reserve(count);
+  for (std::size_t item = 0; item != count; ++item) {
+    lexer.replayMove(start, list->afterName[item]);
+    replayPlainItem(*list, item, true, values);
+  }
+  replayListEnd(*list, start);
+  return 0;
+}
+
+const ArgumentList* ParserState::bindList(const BlockOp& call, const Lexer::Mark& start) {
+  ListBinding& bound = call.arguments;
+  if (bound.misses >= kBindingMisses) return nullptr;
+  const ArgumentList* list = compiledList(start, 0);
+  if (list == nullptr) {
+    ++bound.misses;
+    return nullptr;
+  }
+  bound.list = list;
+  bound.offset = start.offset;
+  bound.state = start.state;
+  bound.plain = list->expressions.empty() && !list->endsInCall;
+  return list;
+}
+
 // The items of a list being replayed, then what ends it; `expressionBase`
 // says where each expression's names were looked up (see lookUpCompiled).
 int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
@@ -71,32 +144,16 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
       continue;
     }
     lexer.replayMove(start, list.afterName[i]);
-    if (use == Arguments::MaySharePlainNames) ++sharedCount;
-    if (item == ArgumentList::kLiteral) {
-      parameters.array().push_back(ObjectRef::emplace(list.literals[i]));
-      continue;
-    }
-    ObjectRef found;
-    const bool failed = symbols->lookupMembers(list.members[i], found);
-    takeNameRefusal();  // as lookupName does; a plain name renders nothing
-    if (failed || !found) {
-      parameters.array().push_back(ObjectRef::emplace(std::string()));
-    } else if (use == Arguments::MaySharePlainNames) {
-      parameters.array().push_back(std::move(found));
-    } else {
-      parameters.array().push_back(ObjectRef::emplace(*found));
-    }
+    const bool share = use == Arguments::MaySharePlainNames;
+    if (share) ++sharedCount;
+    replayPlainItem(list, i, share, parameters.array());
   }
   if (list.endsInCall) {
     // The names' values are not held while the call runs.
     if (expressionBase != nullptr) compiledValues.resize(expressionBase[0]);
     return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
   }
-  // The parenthesis after the last item usually ends the list: the reader
-  // already stands there.
-  if (list.afterName.empty() || list.afterName.back().endOffset != list.end.endOffset) {
-    lexer.replayMove(start, list.end);
-  }
+  replayListEnd(list, start);
   return 0;
 }
 

@@ -192,10 +192,10 @@ void ParserState::callUserMacro(const std::string& callText, std::ostream* out, 
   }
 }
 
-void ParserState::invokeMacro(const std::string& callText, std::ostream* out) {
+void ParserState::invokeMacro(const std::string& callText, std::ostream* out, const BlockOp* call) {
   CallArguments::Lease lease(*callArguments);
   Object& arguments = lease.array();
-  if (parseParameters(arguments, Arguments::MaySharePlainNames)) return;
+  if (argumentsOf(call, arguments)) return;
   const MacroTable::Handle* found = macros->find(std::string_view(callText).substr(1));
   if (found == nullptr) {
     recordError("Undefined macro: " + callText);
@@ -251,12 +251,18 @@ bool ParserState::onlyReads(const Macro& macro) const {
   return macro.readsOnly != 0;
 }
 
-void ParserState::callFunction(const std::string& callText, UserFunction function, std::ostream* out) {
+bool ParserState::argumentsOf(const BlockOp* call, Object& arguments) {
+  const int bound = call != nullptr ? argumentsFromBoundList(*call, arguments) : -1;
+  return bound < 0 ? parseParameters(arguments, Arguments::MaySharePlainNames) : bound != 0;
+}
+
+void ParserState::callFunction(const std::string& callText, UserFunction function, std::ostream* out,
+                               const BlockOp* call) {
   CallArguments::Lease lease(*callArguments);
   Object& arguments = lease.array();
   // Functions only read their arguments, and nothing runs between the list
   // and the call.
-  if (parseParameters(arguments, Arguments::MaySharePlainNames)) return;
+  if (argumentsOf(call, arguments)) return;
   // Without an output the function writes into a stream that drops
   // everything; building one costs a locale setup, so only then.
   std::unique_ptr<std::ostream> discard;

@@ -32,12 +32,7 @@ bool ParserState::nextSignificantToken(Token& token) {
 // A list read again (a call in a loop or a macro) is replayed from what its
 // first reading again recorded, as far as that goes (see list_replay.cpp).
 bool ParserState::parseParameters(Object& parameters, Arguments use) {
-  // An array kept from an earlier call keeps its storage.
-  if (parameters.kind() == ObjectKind::Array) {
-    parameters.array().clear();
-  } else {
-    parameters.reset(ObjectKind::Array);
-  }
+  startArray(parameters);
   // A list read for copies (a branch's condition that is not looked at)
   // is kept apart from one read for sharing at the same place.
   const uint8_t flavor = use == Arguments::MaySharePlainNames ? 0 : ArgumentLists::kCopied;

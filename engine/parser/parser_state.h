@@ -80,6 +80,15 @@ class ParserState {
   // runs. A shared element must not be changed.
   enum class Arguments { Copied, MaySharePlainNames };
   bool parseParameters(Object& parameters, Arguments use = Arguments::Copied);
+  // Makes `parameters` an empty array; one kept from an earlier call keeps
+  // its storage.
+  static void startArray(Object& parameters) {
+    if (parameters.kind() == ObjectKind::Array) {
+      parameters.array().clear();
+    } else {
+      parameters.reset(ObjectKind::Array);
+    }
+  }
   // A list being recorded as it is read (see ArgumentList).
   struct ArgumentListRecording {
     Lexer::Mark start;  // the moves are measured from the list's start
@@ -119,6 +128,20 @@ class ParserState {
                   const std::size_t* expressionBase);
   bool continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                          std::size_t sharedCount);
+  void replayPlainItem(const ArgumentList& list, std::size_t item, bool share, ObjectArray& values);
+  void replayListEnd(const ArgumentList& list, const Lexer::Mark& start);
+  // The arguments of a compiled call (`call`, a Call op) from the list bound
+  // to it, as parseParameters gives them for sharing: -1 when none is bound
+  // where the reader stands or it is not replayed there (the list is then
+  // read, as parseParameters reads it), otherwise whether it failed.
+  int argumentsFromBoundList(const BlockOp& call, Object& parameters);
+  // A call's arguments, read for sharing; from its op's bound list when the
+  // call is a compiled one (`call`, else null). True when reading failed.
+  bool argumentsOf(const BlockOp* call, Object& arguments);
+  // Finds the list where the reader stands (`start`) and binds it; a call
+  // whose list was not found this many times stops asking.
+  static constexpr uint8_t kBindingMisses = 2;
+  const ArgumentList* bindList(const BlockOp& call, const Lexer::Mark& start);
   // Kept expressions (compiled_expressions.cpp): their names' values are
   // looked up first into `compiledValues` from `base` on, one slot per node;
   // false when a name under an operator holds something else than a scalar
@@ -214,9 +237,11 @@ class ParserState {
   // The function a call's text ("@name" or "name") names, or null.
   const UserFunction* findFunction(const std::string& name) const;
   bool functionExists(const std::string& name) const;
-  void invokeMacro(const std::string& callText, std::ostream* out);
+  // `call`: the Call op of a compiled block that makes the call, or null.
+  void invokeMacro(const std::string& callText, std::ostream* out, const BlockOp* call = nullptr);
   bool onlyReads(const Macro& macro) const;
-  void callFunction(const std::string& callText, UserFunction function, std::ostream* out);
+  void callFunction(const std::string& callText, UserFunction function, std::ostream* out,
+                    const BlockOp* call = nullptr);
   void callUserMacro(const std::string& callText, std::ostream* out, FunctionBinding* binding = nullptr);
 
   // --- includes (includes.cpp)
