@@ -25,24 +25,22 @@ int ParserState::replayArgumentList(const ArgumentList& list, const Lexer::Mark&
   }
   if (list.expressions.empty()) {
     WorkBudget::spend(list.steps);
-    return replayItems(list, start, parameters, use, nullptr);
+    return replayItems(list, start, parameters, use, compiledValues.size());
   }
   // The expressions' names are looked up first, into slots dropped on the
-  // way out.
+  // way out: each expression's follow the one's before it.
   struct Slots {
     std::vector<ObjectRef>& values;
     std::size_t base;
     ~Slots() { values.resize(base); }
   } slots{compiledValues, compiledValues.size()};
-  std::vector<std::size_t> expressionBase;
   std::size_t next = slots.base;
   for (const CompiledExpression& expression : list.expressions) {
-    expressionBase.push_back(next);
     if (!lookUpCompiled(expression, next)) return -1;
     next += expression.nodes.size();
   }
   WorkBudget::spend(list.steps);
-  return replayItems(list, start, parameters, use, expressionBase.data());
+  return replayItems(list, start, parameters, use, slots.base);
 }
 
 // A name or a literal of a list being replayed, as parseParameterTail gives
@@ -118,10 +116,13 @@ const ArgumentList* ParserState::bindList(const BlockOp& call, const Lexer::Mark
   return list;
 }
 
-// The items of a list being replayed, then what ends it; `expressionBase`
-// says where each expression's names were looked up (see lookUpCompiled).
-int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
-                             const std::size_t* expressionBase) {
+// The items of a list being replayed, then what ends it; the names of its
+// expressions were looked up into slots from `slots` on, one expression's
+// after another's (see lookUpCompiled), and its items hold the expressions
+// in that order.
+int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                             Arguments use, std::size_t slots) {
+  std::size_t slot = slots;
   parameters.array().reserve(list.members.size());
   // As parseParameterTail: an evaluated argument turns the values shared
   // before it into copies, and then every argument is a copy.
@@ -137,8 +138,9 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
       // Reading enters a level for the argument; only an expression's calls
       // can see it (a name or a literal runs nothing).
       NestingGuard guard(NestingGuard::kExpressionLimit);
-      const uint32_t index = list.expression[i];
-      Object value = evaluateCompiled(list.expressions[index], expressionBase[index], start);
+      const CompiledExpression& expression = list.expressions[list.expression[i]];
+      Object value = evaluateCompiled(expression, slot, start);
+      slot += expression.nodes.size();
       lexer.replayMove(start, list.afterName[i]);
       parameters.array().push_back(ObjectRef::emplace(std::move(value)));
       continue;
@@ -150,7 +152,7 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
   }
   if (list.endsInCall) {
     // The names' values are not held while the call runs.
-    if (expressionBase != nullptr) compiledValues.resize(expressionBase[0]);
+    compiledValues.resize(slots);
     return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
   }
   replayListEnd(list, start);

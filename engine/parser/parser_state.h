@@ -125,7 +125,7 @@ class ParserState {
   // `use`: how the list's reading starts (see parseParameterTail).
   int replayArgumentList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
   int replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
-                  const std::size_t* expressionBase);
+                  std::size_t slots);
   bool continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                          std::size_t sharedCount);
   void replayPlainItem(const ArgumentList& list, std::size_t item, bool share, ObjectArray& values);
