@@ -92,7 +92,8 @@ int ParserState::argumentsFromBoundList(const BlockOp& call, Object& parameters)
   WorkBudget::spend(list->steps);
   ObjectArray& values = parameters.array();
   const std::size_t count = list->isLiteral.size();
-  values.reserve(count);
+  // Leased arrays keep their storage: the room is nearly always there.
+  if (values.capacity() < count) values.reserve(count);
   for (std::size_t item = 0; item != count; ++item) {
     lexer.replayMove(start, list->afterName[item]);
     replayPlainItem(*list, item, true, values);
@@ -123,14 +124,15 @@ const ArgumentList* ParserState::bindList(const BlockOp& call, const Lexer::Mark
 int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
                              Arguments use, std::size_t slots) {
   std::size_t slot = slots;
-  parameters.array().reserve(list.members.size());
+  ObjectArray& values = parameters.array();
+  if (values.capacity() < list.members.size()) values.reserve(list.members.size());
   // As parseParameterTail: an evaluated argument turns the values shared
   // before it into copies, and then every argument is a copy.
   std::size_t sharedCount = 0;
   for (std::size_t i = 0; i < list.members.size(); ++i) {
     const uint8_t item = list.isLiteral[i];
     if (item == ArgumentList::kExpression && use == Arguments::MaySharePlainNames && sharedCount != 0) {
-      for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
+      for (ObjectRef& element : values) element = ObjectRef::emplace(*element);
       sharedCount = 0;
       use = Arguments::Copied;
     }
@@ -142,13 +144,13 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
       Object value = evaluateCompiled(expression, slot, start);
       slot += expression.nodes.size();
       lexer.replayMove(start, list.afterName[i]);
-      parameters.array().push_back(ObjectRef::emplace(std::move(value)));
+      values.push_back(ObjectRef::emplace(std::move(value)));
       continue;
     }
     lexer.replayMove(start, list.afterName[i]);
     const bool share = use == Arguments::MaySharePlainNames;
     if (share) ++sharedCount;
-    replayPlainItem(list, i, share, parameters.array());
+    replayPlainItem(list, i, share, values);
   }
   if (list.endsInCall) {
     // The names' values are not held while the call runs.
