@@ -10,6 +10,18 @@
 
 namespace KIV {
 
+namespace {
+
+// A computed number's value: its text written straight into the value's own
+// storage, without a text of its own to copy first.
+Object numberValue(int64_t number) {
+  Object value(ObjectKind::Scalar);
+  integerToText(number, value.scalar());
+  return value;
+}
+
+}  // namespace
+
 bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size_t base) {
   compiledValues.resize(base + expression.nodes.size());
   // A call of a name that no longer finds a function (a macro) could change
@@ -46,7 +58,7 @@ Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::
     return found ? Object(*found) : Object(std::string());
   }
   if (node.kind == ExpressionNode::Kind::Literal) return Object(node.text);
-  return Object(integerToText(compiledNumber(expression, root, base, start, value)));
+  return numberValue(compiledNumber(expression, root, base, start, value));
 }
 
 // The same for an expression with calls: a call alone (maybe in
@@ -69,7 +81,7 @@ Object ParserState::compiledValue(const CompiledExpression& expression, uint32_t
     case ExpressionNode::Kind::Call:
       return compiledCall(node, start);
     default:
-      return Object(integerToText(compiledNumber(expression, index, base, start, value)));
+      return numberValue(compiledNumber(expression, index, base, start, value));
   }
 }
 
