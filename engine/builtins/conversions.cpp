@@ -58,16 +58,23 @@ char* writeDecimal(int64_t value, char* end) {
 
 }  // namespace
 
+// Emptied and appended to rather than assigned: an assignment takes the
+// general way that allows for the source lying inside the text, several
+// times the cost of a copy into room the text already has.
 void integerToText(int64_t value, std::string& text) {
   char digits[24];
   char* const end = digits + sizeof digits;
-  text.assign(writeDecimal(value, end), end);
+  const char* const start = writeDecimal(value, end);
+  text.clear();
+  text.append(start, static_cast<std::size_t>(end - start));
 }
 
 void integerToText(int64_t value, Text& text) {
   char digits[24];
   char* const end = digits + sizeof digits;
-  text.assign(writeDecimal(value, end), end);
+  const char* const start = writeDecimal(value, end);
+  text.clear();
+  text.append(start, static_cast<std::size_t>(end - start));
 }
 
 std::string integerToText(int64_t value) {
