@@ -142,6 +142,13 @@ TEST(CompiledBlocks, ListsKeptWithTheirCalls) {
        "{@set(x, ${i})}}",
        "<1><2> 1)<4>",
        {"Syntax error, expected comma or close parenthesis at line 1 near <operator> '+'"}},
+      {"the lists of calls inside expressions and of the call a list goes on with",
+       "@foreach i ('ab', 'c', 'de', 'f') {@if (@length(${i}) > 1) {[@uc(${i})]}@eval(1 + "
+       "@length(${i}))@lc(@uc(${i}))|}",
+       "[AB]3ab|2c|[DE]3de|2f|"},
+      {"a keyword built-in's list inside an expression, its name growing",
+       "@foreach i (1, 2, 3, 4) {@push(l, ${i})@eval(@size(${l}) * 2)@if (@size(${l}) > 2) {+}|}",
+       "2|4|6+|8+|"},
       {"a list over two lines, and the call's message dated after it",
        "@foreach i (1, 2, 3) {@substr(${i},\n)\n}", "\n\n\n",
        std::vector<std::string>(3, "Error reported by function @substr() at line 2")},

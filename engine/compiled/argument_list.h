@@ -22,6 +22,32 @@
 
 namespace KIV {
 
+struct ArgumentList;
+
+// The argument list a compiled call reads after its name, found once among
+// the source's compiled lists and kept with the call: the call then takes
+// its arguments from it without looking the list up again. The list is the
+// one compiled where it starts (`offset`, in the reader's `state`); the call
+// uses it only when the reader stands there. Lists are kept for as long as
+// the compiled forms of their source and never replaced, so the pointer
+// stays good for the call's life.
+struct ListBinding {
+  const ArgumentList* list = nullptr;
+  uint32_t offset = 0;
+  uint8_t state = 0;
+  bool plain = false;  // names and literals alone
+  // Searches that found no list: after a few the call stops asking (its
+  // list is read, or looked up by parseParameters, as it always was).
+  uint8_t misses = 0;
+};
+
+// What a compiled call (a Call op, a call inside a kept expression, the call
+// a list stops at) keeps of what its name and its list found.
+struct CallBinding {
+  FunctionBinding function;
+  ListBinding arguments;
+};
+
 // An argument that is an expression over plain names, literals, operators,
 // parentheses and calls, as a tree of nodes (children before parents; the
 // last node is the root). The interpreter evaluates it as reading it would:
@@ -52,7 +78,7 @@ struct ExpressionNode {
   // start): the call reads its own list from there.
   TokenType callType = TokenType::UserMacro;
   ReaderMove afterName;
-  mutable FunctionBinding function;  // Call of UserMacro: the function the name found
+  mutable CallBinding call;  // Call of UserMacro: what its name and list found
 };
 struct CompiledExpression {
   std::vector<ExpressionNode> nodes;
@@ -93,7 +119,7 @@ struct ArgumentList {
   bool endsInCall = false;
   TokenType callType = TokenType::UserMacro;  // or the keyword of a keyword built-in
   std::string callText;
-  mutable FunctionBinding callFunction;  // the function callText found (see FunctionBinding)
+  mutable CallBinding call;   // what callText and its list found (see CallBinding)
   uint32_t callLineStep = 0;  // the line of the argument's first token
   ReaderMove afterCall;
   // What follows the call's value up to the end of its argument, when it

@@ -40,23 +40,6 @@
 
 namespace KIV {
 
-// The argument list a Call op reads after its name, found once among the
-// source's compiled lists and kept with the op: the call then takes its
-// arguments from it without looking the list up again. The list is the one
-// compiled where it starts (`offset`, in the reader's `state`); the op uses
-// it only when the reader stands there. Lists are kept for as long as the
-// programs of their source and never replaced, so the pointer stays good
-// for the op's life.
-struct ListBinding {
-  const ArgumentList* list = nullptr;
-  uint32_t offset = 0;
-  uint8_t state = 0;
-  bool plain = false;  // names and literals alone
-  // Searches that found no list: after a few the op stops asking (its list
-  // is read, or looked up by parseParameters, as it always was).
-  uint8_t misses = 0;
-};
-
 struct BlockOp {
   enum class Kind : uint8_t {
     OpenBrace,  // the block's "{" and the blanks before it
@@ -80,8 +63,7 @@ struct BlockOp {
   uint32_t tokens = 0;
   MemberPath members;
   // Call: the function the name found (null for a macro), and its list.
-  mutable FunctionBinding function;
-  mutable ListBinding arguments;
+  mutable CallBinding call;
 };
 
 struct BlockProgram {

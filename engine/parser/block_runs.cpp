@@ -151,14 +151,14 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
         }
         break;
       case BlockOp::Kind::Call: {
-        const UserFunction* function = functionOf(op->text, op->function);
+        const UserFunction* function = functionOf(op->text, op->call.function);
         WorkBudget::spend();
         lexer.replayMove(here, op->move);
         try {
           if (function != nullptr) {
-            callFunction(op->text, *function, out, op);
+            callFunction(op->text, *function, out, &op->call.arguments);
           } else {
-            invokeMacro(op->text, out, op);
+            invokeMacro(op->text, out, &op->call.arguments);
           }
         } catch (const kivexception& error) {
           recordError(error.what());

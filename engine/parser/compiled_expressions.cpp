@@ -29,7 +29,7 @@ bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size
   if (expression.hasCalls) {
     for (const ExpressionNode& node : expression.nodes) {
       if (node.kind == ExpressionNode::Kind::Call && node.callType == TokenType::UserMacro &&
-          functionOf(node.text, node.function) == nullptr) {
+          functionOf(node.text, node.call.function) == nullptr) {
         return false;
       }
     }
@@ -90,7 +90,7 @@ Object ParserState::compiledValue(const CompiledExpression& expression, uint32_t
 Object ParserState::compiledCall(const ExpressionNode& node, const Lexer::Mark& start) {
   lexer.replayMove(start, node.afterName);
   Object value;
-  callValue(node.callType, node.text, value, &node.function);
+  callValue(node.callType, node.text, value, &node.call);
   return value;
 }
 

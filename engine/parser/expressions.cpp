@@ -70,7 +70,7 @@ void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOpe
 // While a recording is open, the work steps it spends are counted in
 // `stepsInCalls` (see ArgumentListRecording).
 void ParserState::callValue(TokenType type, const std::string& callText, Object& value,
-                            FunctionBinding* binding) {
+                            CallBinding* binding) {
   if (openRecordings == 0) {
     callValueUncounted(type, callText, value, binding);
     return;
@@ -83,14 +83,13 @@ void ParserState::callValue(TokenType type, const std::string& callText, Object&
 }
 
 void ParserState::callValueUncounted(TokenType type, const std::string& callText, Object& value,
-                                     FunctionBinding* binding) {
+                                     CallBinding* binding) {
   if (type == TokenType::UserMacro) {
     CallOutputs::Lease output(*callOutputs);
     callUserMacro(callText, &output.stream(), binding);
     value = output.text();
   } else {
-    std::string result = keywordBuiltin(type).text;
-    value = result;
+    value = keywordBuiltin(type, binding != nullptr ? &binding->arguments : nullptr).text;
   }
 }
 
@@ -110,7 +109,7 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // levels to the call.
 Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
                                      CallRecording* recording, const ArgumentList* kept,
-                                     const Lexer::Mark* start, FunctionBinding* binding) {
+                                     const Lexer::Mark* start, CallBinding* binding) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {

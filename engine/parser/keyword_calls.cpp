@@ -6,12 +6,12 @@
 
 namespace KIV {
 
-Token ParserState::keywordBuiltin(TokenType type) {
+Token ParserState::keywordBuiltin(TokenType type, ListBinding* bound) {
   Token result;
   result.type = TokenType::Integer;
   CallArguments::Lease lease(*callArguments);
   Object& parameters = lease.array();
-  if (parseParameters(parameters, Arguments::MaySharePlainNames)) return result;
+  if (argumentsOf(bound, parameters)) return result;
   MessageList messages;
   switch (type) {
     case TokenType::Compare:

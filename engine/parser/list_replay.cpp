@@ -75,13 +75,12 @@ inline void ParserState::replayListEnd(const ArgumentList& list, const Lexer::Ma
 // parseParameters goes through to find it. A plain list (names and literals
 // alone, the usual one) is replayed right here; any other goes through
 // replayArgumentList, as parseParameters would send it.
-int ParserState::argumentsFromBoundList(const BlockOp& call, Object& parameters) {
+int ParserState::argumentsFromBoundList(ListBinding& bound, Object& parameters) {
   const Lexer::Mark start = lexer.mark();
-  const ListBinding& bound = call.arguments;
   const ArgumentList* list = bound.list;
   if (list == nullptr || start.offset != bound.offset || start.state != bound.state ||
       !lexer.readBefore(start)) {
-    list = bindList(call, start);
+    list = bindList(bound, start);
     if (list == nullptr) return -1;
   }
   startArray(parameters);
@@ -102,8 +101,7 @@ int ParserState::argumentsFromBoundList(const BlockOp& call, Object& parameters)
   return 0;
 }
 
-const ArgumentList* ParserState::bindList(const BlockOp& call, const Lexer::Mark& start) {
-  ListBinding& bound = call.arguments;
+const ArgumentList* ParserState::bindList(ListBinding& bound, const Lexer::Mark& start) {
   if (bound.misses >= kBindingMisses) return nullptr;
   const ArgumentList* list = compiledList(start, 0);
   if (list == nullptr) {
@@ -178,7 +176,7 @@ bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark&
   token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
   Object value;
   Object next = evaluateFromCall(list.callType, list.callText, value, nullptr,
-                                 list.keptContinuation ? &list : nullptr, &start, &list.callFunction);
+                                 list.keptContinuation ? &list : nullptr, &start, &list.call);
   switch (afterArgument(value, next, token, parameters)) {
     case 0:
       return parseParameterTail(std::move(token), parameters, use);

@@ -183,19 +183,20 @@ bool ParserState::functionExists(const std::string& name) const {
 // A call's text is the '@' and the name (the lexer reads it so): the function
 // found here without the '@' is the one to call. Functions are all registered
 // before a run, so the list of arguments cannot change what is found.
-void ParserState::callUserMacro(const std::string& callText, std::ostream* out, FunctionBinding* binding) {
+void ParserState::callUserMacro(const std::string& callText, std::ostream* out, CallBinding* binding) {
+  ListBinding* bound = binding != nullptr ? &binding->arguments : nullptr;
   if (const UserFunction* found =
-          binding != nullptr ? functionOf(callText, *binding) : findFunction(callText)) {
-    callFunction(callText, *found, out);
+          binding != nullptr ? functionOf(callText, binding->function) : findFunction(callText)) {
+    callFunction(callText, *found, out, bound);
   } else {
-    invokeMacro(callText, out);
+    invokeMacro(callText, out, bound);
   }
 }
 
-void ParserState::invokeMacro(const std::string& callText, std::ostream* out, const BlockOp* call) {
+void ParserState::invokeMacro(const std::string& callText, std::ostream* out, ListBinding* bound) {
   CallArguments::Lease lease(*callArguments);
   Object& arguments = lease.array();
-  if (argumentsOf(call, arguments)) return;
+  if (argumentsOf(bound, arguments)) return;
   const MacroTable::Handle* found = macros->find(std::string_view(callText).substr(1));
   if (found == nullptr) {
     recordError("Undefined macro: " + callText);
@@ -251,18 +252,18 @@ bool ParserState::onlyReads(const Macro& macro) const {
   return macro.readsOnly != 0;
 }
 
-bool ParserState::argumentsOf(const BlockOp* call, Object& arguments) {
-  const int bound = call != nullptr ? argumentsFromBoundList(*call, arguments) : -1;
-  return bound < 0 ? parseParameters(arguments, Arguments::MaySharePlainNames) : bound != 0;
+bool ParserState::argumentsOf(ListBinding* bound, Object& arguments) {
+  const int replayed = bound != nullptr ? argumentsFromBoundList(*bound, arguments) : -1;
+  return replayed < 0 ? parseParameters(arguments, Arguments::MaySharePlainNames) : replayed != 0;
 }
 
 void ParserState::callFunction(const std::string& callText, UserFunction function, std::ostream* out,
-                               const BlockOp* call) {
+                               ListBinding* bound) {
   CallArguments::Lease lease(*callArguments);
   Object& arguments = lease.array();
   // Functions only read their arguments, and nothing runs between the list
   // and the call.
-  if (argumentsOf(call, arguments)) return;
+  if (argumentsOf(bound, arguments)) return;
   // Without an output the function writes into a stream that drops
   // everything; building one costs a locale setup, so only then.
   std::unique_ptr<std::ostream> discard;

@@ -130,18 +130,18 @@ class ParserState {
                          std::size_t sharedCount);
   void replayPlainItem(const ArgumentList& list, std::size_t item, bool share, ObjectArray& values);
   void replayListEnd(const ArgumentList& list, const Lexer::Mark& start);
-  // The arguments of a compiled call (`call`, a Call op) from the list bound
-  // to it, as parseParameters gives them for sharing: -1 when none is bound
-  // where the reader stands or it is not replayed there (the list is then
-  // read, as parseParameters reads it), otherwise whether it failed.
-  int argumentsFromBoundList(const BlockOp& call, Object& parameters);
-  // A call's arguments, read for sharing; from its op's bound list when the
-  // call is a compiled one (`call`, else null). True when reading failed.
-  bool argumentsOf(const BlockOp* call, Object& arguments);
+  // The arguments of a compiled call from the list bound to it (`bound`),
+  // as parseParameters gives them for sharing: -1 when none is bound where
+  // the reader stands or it is not replayed there (the list is then read,
+  // as parseParameters reads it), otherwise whether it failed.
+  int argumentsFromBoundList(ListBinding& bound, Object& parameters);
+  // A call's arguments, read for sharing; from its bound list when the call
+  // is a compiled one (`bound`, else null). True when reading failed.
+  bool argumentsOf(ListBinding* bound, Object& arguments);
   // Finds the list where the reader stands (`start`) and binds it; a call
   // whose list was not found this many times stops asking.
   static constexpr uint8_t kBindingMisses = 2;
-  const ArgumentList* bindList(const BlockOp& call, const Lexer::Mark& start);
+  const ArgumentList* bindList(ListBinding& bound, const Lexer::Mark& start);
   // Kept expressions (compiled_expressions.cpp): their names' values are
   // looked up first into `compiledValues` from `base` on, one slot per node;
   // false when a name under an operator holds something else than a scalar
@@ -199,12 +199,10 @@ class ParserState {
   Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
   void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
   void continueExpression(Object& value, Object& lookahead);
-  // `binding`: the call's function as a compiled form keeps it (see
-  // FunctionBinding); without one the name is looked up.
-  void callValue(TokenType type, const std::string& callText, Object& value,
-                 FunctionBinding* binding = nullptr);
-  void callValueUncounted(TokenType type, const std::string& callText, Object& value,
-                          FunctionBinding* binding);
+  // `binding`: the call's function and list as a compiled form keeps them
+  // (see CallBinding); without one they are looked up.
+  void callValue(TokenType type, const std::string& callText, Object& value, CallBinding* binding = nullptr);
+  void callValueUncounted(TokenType type, const std::string& callText, Object& value, CallBinding* binding);
   // What a call's evaluation records of the tokens after the call's value
   // (the continuation of the expression): the tokens, the moves from `from`,
   // and where the call's own list ended.
@@ -220,7 +218,7 @@ class ParserState {
   // ended before.
   Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
                           CallRecording* recording = nullptr, const ArgumentList* kept = nullptr,
-                          const Lexer::Mark* start = nullptr, FunctionBinding* binding = nullptr);
+                          const Lexer::Mark* start = nullptr, CallBinding* binding = nullptr);
   bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
   void keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next);
 
@@ -237,12 +235,12 @@ class ParserState {
   // The function a call's text ("@name" or "name") names, or null.
   const UserFunction* findFunction(const std::string& name) const;
   bool functionExists(const std::string& name) const;
-  // `call`: the Call op of a compiled block that makes the call, or null.
-  void invokeMacro(const std::string& callText, std::ostream* out, const BlockOp* call = nullptr);
+  // `bound`: the list a compiled call keeps (see ListBinding), or null.
+  void invokeMacro(const std::string& callText, std::ostream* out, ListBinding* bound = nullptr);
   bool onlyReads(const Macro& macro) const;
   void callFunction(const std::string& callText, UserFunction function, std::ostream* out,
-                    const BlockOp* call = nullptr);
-  void callUserMacro(const std::string& callText, std::ostream* out, FunctionBinding* binding = nullptr);
+                    ListBinding* bound = nullptr);
+  void callUserMacro(const std::string& callText, std::ostream* out, CallBinding* binding = nullptr);
 
   // --- includes (includes.cpp)
   void includeStatement(std::ostream* out);
@@ -250,7 +248,8 @@ class ParserState {
   bool readIncludePath(const char* countMessage, std::string& path);
 
   // --- keyword built-ins (keyword_calls.cpp)
-  Token keywordBuiltin(TokenType type);
+  // `bound`: the list a compiled call keeps (see ListBinding), or null.
+  Token keywordBuiltin(TokenType type, ListBinding* bound = nullptr);
 
   // Name resolution through the table in use; records a nesting refusal that
   // happened while a name was expanded.
