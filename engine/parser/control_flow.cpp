@@ -45,8 +45,8 @@ void ParserState::ifStatement(std::ostream* out) {
   // repositions the reader, so there is nothing more to look for.
   if (loopControl != 0) return;
   Position saved = savePosition();
-  Token token = lookAtToken();
-  while (token.type == TokenType::ElsIf) {
+  TokenType next = lookAtTokenType();
+  while (next == TokenType::ElsIf) {
     if (taken) {
       Object ignored;
       parseParameters(ignored);
@@ -56,9 +56,9 @@ void ParserState::ifStatement(std::ostream* out) {
       if (loopControl != 0) return;
     }
     saved = savePosition();
-    token = lookAtToken();
+    next = lookAtTokenType();
   }
-  if (token.type == TokenType::Else) {
+  if (next == TokenType::Else) {
     if (taken) {
       skipBlock();
     } else {

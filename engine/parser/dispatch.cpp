@@ -160,20 +160,40 @@ void ParserState::skipBlock() {
 // alone, so a token read from the same place before is taken from there.
 // While a tap records the tokens read, they are read.
 Token ParserState::lookAtToken() {
-  if (!programs || lexer.tapping()) return lexer.getSignificantToken();
+  Token token;
+  lookAhead(&token);
+  return token;
+}
+
+// The same when only the token's type counts (what follows a branch): a
+// token taken from where it was read before is not copied.
+TokenType ParserState::lookAtTokenType() {
+  return lookAhead(nullptr);
+}
+
+TokenType ParserState::lookAhead(Token* into) {
+  if (!programs || lexer.tapping()) {
+    Token token = lexer.getSignificantToken();
+    const TokenType type = token.type;
+    if (into != nullptr) *into = std::move(token);
+    return type;
+  }
   const Lexer::Mark start = lexer.mark();
   const BlockPrograms::Visit<TokenAhead> visit = programs->enterToken(start.offset, start.state);
   if (const TokenAhead* known = visit.known) {
-    Token token = known->token;
-    token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + known->lineStep);
-    token.column = known->lineStep != 0
-                       ? known->column
-                       : static_cast<int32_t>(static_cast<uint32_t>(start.column) +
-                                              static_cast<uint32_t>(known->column));
+    if (into != nullptr) {
+      *into = known->token;
+      into->line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + known->lineStep);
+      into->column = known->lineStep != 0
+                         ? known->column
+                         : static_cast<int32_t>(static_cast<uint32_t>(start.column) +
+                                                static_cast<uint32_t>(known->column));
+    }
     lexer.replayMove(start, known->move);
-    return token;
+    return known->token.type;
   }
   Token token = lexer.getSignificantToken();
+  const TokenType type = token.type;
   if (visit.record != nullptr) {
     const uint32_t lineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(start.line);
     const int32_t column = lineStep != 0 ? token.column
@@ -181,7 +201,8 @@ Token ParserState::lookAtToken() {
                                                                 static_cast<uint32_t>(start.column));
     programs->keepToken(*visit.record, {token, lexer.moveSince(start), lineStep, column});
   }
-  return token;
+  if (into != nullptr) *into = std::move(token);
+  return type;
 }
 
 void ParserState::recordError(const std::string& message, const Token* token) {

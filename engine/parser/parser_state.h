@@ -171,6 +171,8 @@ class ParserState {
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);
   Token lookAtToken();
+  TokenType lookAtTokenType();
+  TokenType lookAhead(Token* into);
 
   // --- control flow (control_flow.cpp)
   void ifStatement(std::ostream* out);
