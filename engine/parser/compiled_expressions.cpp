@@ -23,25 +23,30 @@ Object numberValue(int64_t number) {
 }  // namespace
 
 bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size_t base) {
-  compiledValues.resize(base + expression.nodes.size());
+  const ExpressionNode* const nodes = expression.nodes.data();
+  const std::size_t count = expression.nodes.size();
+  compiledValues.resize(base + count);
   // A call of a name that no longer finds a function (a macro) could change
   // what the names hold: the expression is read.
   if (expression.hasCalls) {
-    for (const ExpressionNode& node : expression.nodes) {
+    for (std::size_t i = 0; i != count; ++i) {
+      const ExpressionNode& node = nodes[i];
       if (node.kind == ExpressionNode::Kind::Call && node.callType == TokenType::UserMacro &&
           functionOf(node.text, node.call.function) == nullptr) {
         return false;
       }
     }
   }
-  for (std::size_t i = 0; i < expression.nodes.size(); ++i) {
-    const ExpressionNode& node = expression.nodes[i];
+  // Looking a name up leaves the slots where they are.
+  ObjectRef* const slots = compiledValues.data() + base;
+  for (std::size_t i = 0; i != count; ++i) {
+    const ExpressionNode& node = nodes[i];
     if (node.kind != ExpressionNode::Kind::Name) continue;
     ObjectRef found;
     if (symbols->lookupMembers(node.members, found)) found.reset();
     takeNameRefusal();  // as lookupName does; a plain name renders nothing
     if (!expression.loneName && found && found->kind() != ObjectKind::Scalar) return false;
-    compiledValues[base + i] = std::move(found);
+    slots[i] = std::move(found);
   }
   return true;
 }
