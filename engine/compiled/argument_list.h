@@ -131,7 +131,7 @@ struct ArgumentList {
   CompiledExpression continuation;
   uint32_t callEndOffset = 0;
   uint32_t callEndLineStep = 0;
-  Token continuationEnd;  // the "," or ")" after it
+  TokenType continuationEnd = TokenType::CloseParen;  // the "," or ")" after it
   ReaderMove afterContinuation;
   uint32_t continuationSteps = 0;  // the work steps reading it spent
 };

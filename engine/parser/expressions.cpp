@@ -109,7 +109,7 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // levels to the call.
 Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
                                      CallRecording* recording, const ArgumentList* kept,
-                                     const Lexer::Mark* start, CallBinding* binding) {
+                                     const Lexer::Mark* start, CallBinding* binding, bool* keptUsed) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);
   if (guard.refused()) {
@@ -117,7 +117,10 @@ Object ParserState::evaluateFromCall(TokenType type, const std::string& callText
     return Object();
   }
   callValue(type, callText, value, binding);
-  if (kept != nullptr && useKeptContinuation(*kept, *start, value)) return Object(kept->continuationEnd);
+  if (kept != nullptr && useKeptContinuation(*kept, *start, value)) {
+    *keptUsed = true;
+    return Object();
+  }
   if (recording == nullptr) {
     Object lookahead(lexer.getSignificantToken());
     continueExpression(value, lookahead);

@@ -169,14 +169,22 @@ bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark&
     use = Arguments::Copied;
   }
   lexer.replayMove(start, list.afterCall);
+  Object value;
+  bool keptUsed = false;
+  Object next = evaluateFromCall(list.callType, list.callText, value, nullptr,
+                                 list.keptContinuation ? &list : nullptr, &start, &list.call, &keptUsed);
+  if (keptUsed) {
+    // The argument ended at the "," or ")" kept with its continuation: what
+    // afterArgument does with either, without the token made for it.
+    parameters.array().push_back(ObjectRef::emplace(std::move(value)));
+    if (list.continuationEnd == TokenType::CloseParen) return false;
+    return parseParameterTail(lexer.getSignificantToken(), parameters, use);
+  }
   // The argument's first token, as messages about the argument name it.
   Token token;
   token.type = list.callType;
   token.text = list.callText;
   token.line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callLineStep);
-  Object value;
-  Object next = evaluateFromCall(list.callType, list.callText, value, nullptr,
-                                 list.keptContinuation ? &list : nullptr, &start, &list.call);
   switch (afterArgument(value, next, token, parameters)) {
     case 0:
       return parseParameterTail(std::move(token), parameters, use);
@@ -217,7 +225,7 @@ void ParserState::keepContinuation(ArgumentList& list, const CallRecording& reco
   list.keptContinuation = true;
   list.callEndOffset = record.endOffset;
   list.callEndLineStep = static_cast<uint32_t>(record.endLine) - static_cast<uint32_t>(record.from.line);
-  list.continuationEnd = end;
+  list.continuationEnd = end.type;
   list.afterContinuation = record.tapped.back().after;
   list.continuationSteps = record.steps;
 }

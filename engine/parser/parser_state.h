@@ -217,10 +217,12 @@ class ParserState {
   };
   // `recording`: records the continuation; `kept` (with the list's `start`):
   // a list whose continuation was kept, used when the call ended where it
-  // ended before.
+  // ended before: `keptUsed` then says so, and the lookahead returned is
+  // none (the argument ended at the token kept with the continuation).
   Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
                           CallRecording* recording = nullptr, const ArgumentList* kept = nullptr,
-                          const Lexer::Mark* start = nullptr, CallBinding* binding = nullptr);
+                          const Lexer::Mark* start = nullptr, CallBinding* binding = nullptr,
+                          bool* keptUsed = nullptr);
   bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
   void keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next);
 
