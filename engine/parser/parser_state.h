@@ -215,10 +215,11 @@ class ParserState {
     int32_t endLine = 0;
     uint32_t steps = 0;  // what reading the continuation spent
   };
-  // `recording`: records the continuation; `kept` (with the list's `start`):
-  // a list whose continuation was kept, used when the call ended where it
-  // ended before: `keptUsed` then says so, and the lookahead returned is
-  // none (the argument ended at the token kept with the continuation).
+  // `recording`: records the continuation; `kept` (with the list's `start`
+  // and `keptUsed`, which come with it): a list whose continuation was kept,
+  // used when the call ended where it ended before; `keptUsed` then says so,
+  // and the lookahead returned is none (the argument ended at the token kept
+  // with the continuation).
   Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
                           CallRecording* recording = nullptr, const ArgumentList* kept = nullptr,
                           const Lexer::Mark* start = nullptr, CallBinding* binding = nullptr,
