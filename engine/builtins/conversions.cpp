@@ -56,12 +56,11 @@ char* writeDecimal(int64_t value, char* end) {
   return start;
 }
 
-}  // namespace
-
 // Emptied and appended to rather than assigned: an assignment takes the
 // general way that allows for the source lying inside the text, several
 // times the cost of a copy into room the text already has.
-void integerToText(int64_t value, std::string& text) {
+template <typename String>
+void writeInteger(int64_t value, String& text) {
   char digits[24];
   char* const end = digits + sizeof digits;
   const char* const start = writeDecimal(value, end);
@@ -69,12 +68,14 @@ void integerToText(int64_t value, std::string& text) {
   text.append(start, static_cast<std::size_t>(end - start));
 }
 
+}  // namespace
+
+void integerToText(int64_t value, std::string& text) {
+  writeInteger(value, text);
+}
+
 void integerToText(int64_t value, Text& text) {
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  const char* const start = writeDecimal(value, end);
-  text.clear();
-  text.append(start, static_cast<std::size_t>(end - start));
+  writeInteger(value, text);
 }
 
 std::string integerToText(int64_t value) {

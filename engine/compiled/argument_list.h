@@ -35,7 +35,6 @@ struct ListBinding {
   const ArgumentList* list = nullptr;
   uint32_t offset = 0;
   uint8_t state = 0;
-  bool plain = false;  // names and literals alone
   // Searches that found no list: after a few the call stops asking (its
   // list is read, or looked up by parseParameters, as it always was).
   uint8_t misses = 0;

@@ -84,7 +84,9 @@ int ParserState::argumentsFromBoundList(ListBinding& bound, Object& parameters) 
     if (list == nullptr) return -1;
   }
   startArray(parameters);
-  if (!bound.plain) return replayArgumentList(*list, start, parameters, Arguments::MaySharePlainNames);
+  if (!list->expressions.empty() || list->endsInCall) {
+    return replayArgumentList(*list, start, parameters, Arguments::MaySharePlainNames);
+  }
   // As replayArgumentList: a list the nesting bound refuses is read, and
   // reading reports it.
   if (!list->members.empty() && !NestingGuard::hasRoom(1, NestingGuard::kExpressionLimit)) return -1;
@@ -111,7 +113,6 @@ const ArgumentList* ParserState::bindList(ListBinding& bound, const Lexer::Mark&
   bound.list = list;
   bound.offset = start.offset;
   bound.state = start.state;
-  bound.plain = list->expressions.empty() && !list->endsInCall;
   return list;
 }
 
