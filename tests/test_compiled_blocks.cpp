@@ -155,6 +155,34 @@ TEST(CompiledBlocks, ListsKeptWithTheirCalls) {
   });
 }
 
+// An op runs as recorded only where the reader stands exactly where it was
+// recorded, line and column included; text and names in a row then move the
+// lexer once. A loop body on one line starts at a further column on every
+// pass: its ops run from where the reader stands, until a line end brings
+// the column back to where it was recorded.
+TEST(CompiledBlocks, OpsRunFromWhereTheyWereRecorded) {
+  checkCases({
+      {"a body on one line, at a further column on each pass",
+       "@foreach i (1, 2, 3, 4) {[${i}]@bogus()@include()@elsif}",
+       "[1][2][3][4]",
+       {"Undefined macro: @bogus at line 1", "Error: @include takes exactly 1 parameter at line 1",
+        "Syntax error at line 1 near <elsif> '@elsif'", "Undefined macro: @bogus at line 1",
+        "Error: @include takes exactly 1 parameter at line 1", "Syntax error at line 1 near <elsif> '@elsif'",
+        "Undefined macro: @bogus at line 1", "Error: @include takes exactly 1 parameter at line 1",
+        "Syntax error at line 1 near <elsif> '@elsif'", "Undefined macro: @bogus at line 1",
+        "Error: @include takes exactly 1 parameter at line 1",
+        "Syntax error at line 1 near <elsif> '@elsif'"}},
+      {"a body whose later lines stand where they were recorded, modes changing",
+       "@foreach i (1, 2, 3, 4) {<${i}>\n  @ignoreindent\n  a\\\n  b\n@bogus()\n  c@noignoreindent\n  "
+       "d${i}\n@set(x)}\n",
+       "<1>\n  \nab\n\nc\n  d1\n<2>\n  \nab\n\nc\n  d2\n<3>\n  \nab\n\nc\n  d3\n<4>\n  \nab\n\nc\n  d4\n",
+       std::vector<std::string>(4, "Undefined macro: @bogus at line 5")},
+      {"a macro body called from other lines and columns",
+       "@macro(m, v) {[${v}]\n  x\n@bogus()\n}@foreach i (1, 2, 3) {@m(${i})\n  @m(${i})}@m(9)",
+       "[1]\n  x\n\n\n  [1]\n  x\n\n[2]\n  x\n\n\n  [2]\n  x\n\n[3]\n  x\n\n\n  [3]\n  x\n\n[9]\n  x\n\n"},
+  });
+}
+
 // The token a statement looks at next (after a branch: "@elsif", "@else" or
 // anything else, which is read again; a loop's variable, or none) is taken
 // from its first readings from the third on, with what reading it did.

@@ -13,11 +13,16 @@
 //   very token was read (by the real lexer, in the reader state the op keys).
 //   Tokens are a function of the bytes and of that state, so an op that
 //   starts in the same state reads the same token.
-// - Each op records where the reader stands when it starts (offset and
-//   state). Before an op runs, the reader must stand exactly there; where it
-//   does not (a statement that read further or less than last time), the op
-//   that starts where it stands is looked for, and without one the rest of
-//   the block is read.
+// - Each op records where the reader stood when it was recorded: offset,
+//   line, column and modes. An op runs only where the reader stands exactly
+//   there, so reading its tokens again would leave the reader exactly where
+//   the recording left it, which the op also records. Where the reader does
+//   not stand at the next op's start (a statement that read further or less
+//   than last time), the op recorded at that place is looked for, and
+//   without one the rest of the block is read.
+// - Ops that only move the reader (text, a block's "{") need not move the
+//   lexer one by one: the run keeps the op it has got to, and sets the
+//   lexer there at once before anything reads or reports.
 // - Whatever an op cannot do as reading would is a Fallback: its statement
 //   is read there and then, and running goes on with the op that starts
 //   where that reading stopped.
@@ -52,11 +57,26 @@ struct BlockOp {
     LoopLast,
     Fallback,   // anything else: read where it stands
   };
+  // Ops whose statement is their tokens alone: running one does nothing to
+  // the reader but its move.
+  static bool onlyMoves(Kind kind) {
+    return kind == Kind::OpenBrace || kind == Kind::Text || kind == Kind::Name;
+  }
+
   Kind kind = Kind::Fallback;
   TokenType type = TokenType::Eof;  // Keyword: the statement's keyword
   uint8_t startState = 0;           // the reader's state where the op starts
+  // The next op was recorded from exactly where this one's tokens ended,
+  // nothing read in between (see runProgram).
+  bool chains = false;
   uint32_t startOffset = 0;
+  int32_t startLine = 0;
+  int32_t startColumn = 0;
   ReaderMove move;  // over the op's tokens, from where it starts (all but Fallback)
+  // Where the op's tokens left the reader when it was recorded (all but
+  // Fallback): `move` applied to the start above.
+  int32_t endLine = 0;
+  int32_t endColumn = 0;
   // Text: the bytes written and the number of tokens (the work steps).
   // Call: the call's text ("@name"). Name: the name, cut at its dots.
   std::string text;

@@ -47,13 +47,35 @@ int plainTextKind(TokenType type) {
 
 }  // namespace
 
-BlockOp& ProgramRecorder::addMoved(BlockOp::Kind kind, const Lexer::Mark& start) {
+BlockOp& ProgramRecorder::addOp(BlockOp::Kind kind, const Lexer::Mark& start) {
+  if (!program_.ops.empty()) {
+    // Only ops that read nothing beyond their tokens can chain: after any
+    // other the statement went on reading.
+    BlockOp& previous = program_.ops.back();
+    const Lexer::Mark& end = previousEnd_;
+    previous.chains = BlockOp::onlyMoves(previous.kind) && end.offset == start.offset &&
+                      end.line == start.line && end.column == start.column && end.state == start.state;
+  }
   BlockOp& op = program_.ops.emplace_back();
   op.kind = kind;
   op.startOffset = start.offset;
   op.startState = start.state;
-  op.move = lexer_.moveSince(start);
+  op.startLine = start.line;
+  op.startColumn = start.column;
   return op;
+}
+
+BlockOp& ProgramRecorder::addMoved(BlockOp::Kind kind, const Lexer::Mark& start) {
+  BlockOp& op = addOp(kind, start);
+  noteEnd(op, start);
+  return op;
+}
+
+void ProgramRecorder::noteEnd(BlockOp& op, const Lexer::Mark& start) {
+  op.move = lexer_.moveSince(start);
+  previousEnd_ = lexer_.mark();
+  op.endLine = previousEnd_.line;
+  op.endColumn = previousEnd_.column;
 }
 
 void ProgramRecorder::statement(const Lexer::Mark& start, const Token& token) {
@@ -63,7 +85,7 @@ void ProgramRecorder::statement(const Lexer::Mark& start, const Token& token) {
       BlockOp& op = program_.ops.back();
       if (kind == 1) op.text += token.text;
       ++op.tokens;
-      op.move = lexer_.moveSince(textStart_);
+      noteEnd(op, textStart_);
       return;
     }
     textStart_ = start;
@@ -101,10 +123,7 @@ void ProgramRecorder::statement(const Lexer::Mark& start, const Token& token) {
       }
       break;
   }
-  BlockOp& op = program_.ops.emplace_back();
-  op.kind = BlockOp::Kind::Fallback;
-  op.startOffset = start.offset;
-  op.startState = start.state;
+  addOp(BlockOp::Kind::Fallback, start);
 }
 
 bool ProgramRecorder::finish(BlockProgram& program) {

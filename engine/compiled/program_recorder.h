@@ -25,7 +25,12 @@ class ProgramRecorder {
   bool finish(BlockProgram& program);
 
  private:
+  // A new op starting at `start`; the op before it learns whether it ended
+  // there.
+  BlockOp& addOp(BlockOp::Kind kind, const Lexer::Mark& start);
+  // The same for an op over tokens just read, with where they took the reader.
   BlockOp& addMoved(BlockOp::Kind kind, const Lexer::Mark& start);
+  void noteEnd(BlockOp& op, const Lexer::Mark& start);
 
   const Lexer& lexer_;
   bool loopBody_;
@@ -33,6 +38,8 @@ class ProgramRecorder {
   BlockProgram program_;
   // Where the Text op being extended began: its move is measured from there.
   Lexer::Mark textStart_{};
+  // Where the last op's tokens left the reader (not kept for a Fallback).
+  Lexer::Mark previousEnd_{};
 };
 
 }  // namespace KIV

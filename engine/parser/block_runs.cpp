@@ -120,30 +120,78 @@ const UserFunction* ParserState::functionOf(const std::string& callText, Functio
 
 // Runs the block from its program: true when the block has ended, false when
 // the reader stands where no op starts (the rest of the block is then read).
+//
+// An op whose reader stands exactly where the op was recorded (see
+// block_program.h) runs as recorded: if it only moves the reader, and
+// chains, the reader then stands where the next op was recorded. The lexer is
+// not moved for each such op but set once, where the last of them ended
+// (`settle`), before anything reads the source or reports a line. An op
+// found where the reader stands in the same state but at another line or
+// column (a loop body on one line starts at a further column on each pass)
+// makes its move from there at once.
 bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run) {
   const BlockOp* op = program.ops.data();
   const BlockOp* const end = op + program.ops.size();
+  // The last op run whose end the lexer has not been set to, and whether
+  // any op since the lexer was last set restarted the column.
+  const BlockOp* unsettled = nullptr;
+  bool restarted = false;
+  const auto settle = [&] {
+    if (unsettled == nullptr) return;
+    lexer.placeAt(unsettled->move, unsettled->endLine, unsettled->endColumn, restarted);
+    unsettled = nullptr;
+    restarted = false;
+  };
+  const auto standsAtStart = [this](const BlockOp& at) {
+    return lexer.standsAt(at.startOffset, at.startLine, at.startColumn, at.startState);
+  };
+  // Whether the reader stands where `op` was recorded, known without a look.
+  bool placed = false;
+  // Whether `op` runs from exactly where it was recorded; else from `here`.
+  bool exact = true;
+  Lexer::Mark here{};
+  // The reader goes over the op's tokens.
+  const auto moveOver = [&] {
+    if (exact) {
+      unsettled = op;
+      restarted |= op->move.columnRestarted;
+      placed = op->chains;
+    } else {
+      lexer.replayMove(here, op->move);
+    }
+  };
   for (; op != end; ++op) {
-    Lexer::Mark here = lexer.mark();
-    if (here.offset != op->startOffset || here.state != op->startState) {
-      op = program.opAt(here.offset, here.state);
-      if (op == nullptr) return false;
+    if (!placed) {
+      settle();
+      exact = standsAtStart(*op);
+      if (!exact) {
+        here = lexer.mark();
+        if (here.offset != op->startOffset || here.state != op->startState) {
+          op = program.opAt(here.offset, here.state);
+          if (op == nullptr) return false;
+          exact = standsAtStart(*op);
+        }
+      }
     }
     switch (op->kind) {
       case BlockOp::Kind::OpenBrace:
-        lexer.replayMove(here, op->move);
+        moveOver();
         break;
       case BlockOp::Kind::Text:
         // Text that the budget cannot pay for at once is read token by
         // token, so that it stops at the same byte.
-        if (!WorkBudget::affords(op->tokens)) return false;
+        if (!WorkBudget::affords(op->tokens)) {
+          settle();
+          return false;
+        }
         WorkBudget::spend(op->tokens);
-        lexer.replayMove(here, op->move);
+        moveOver();
         if (out && !op->text.empty()) writeText(*out, op->text);
         break;
       case BlockOp::Kind::Name:
         WorkBudget::spend();
-        lexer.replayMove(here, op->move);
+        moveOver();
+        settle();
         try {
           writePlainName(out, *op);
         } catch (const kivexception& error) {
@@ -153,7 +201,9 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
       case BlockOp::Kind::Call: {
         const UserFunction* function = functionOf(op->text, op->call.function);
         WorkBudget::spend();
-        lexer.replayMove(here, op->move);
+        moveOver();
+        settle();
+        placed = false;
         try {
           if (function != nullptr) {
             callFunction(op->text, *function, out, &op->call.arguments);
@@ -169,26 +219,33 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
       case BlockOp::Kind::Keyword: {
         Token token;
         token.type = op->type;
-        token.line = here.line;
-        token.column = here.column;
-        lexer.replayMove(here, op->move);
+        token.line = exact ? op->startLine : here.line;
+        token.column = exact ? op->startColumn : here.column;
+        moveOver();
+        settle();
+        placed = false;
         dispatch(out, std::move(token));
         if (afterStatement(run)) return true;
         break;
       }
       case BlockOp::Kind::Close:
-        lexer.replayMove(here, op->move);
+        moveOver();
+        settle();
         return true;
       case BlockOp::Kind::LoopNext:
       case BlockOp::Kind::LoopLast:
-        lexer.replayMove(here, op->move);
+        moveOver();
+        settle();
         run.goOn = op->kind == BlockOp::Kind::LoopNext;
         return true;
       case BlockOp::Kind::Fallback:
+        settle();
+        placed = false;
         if (readStatement(out, run, nullptr)) return true;
         break;
     }
   }
+  settle();
   return false;
 }
 

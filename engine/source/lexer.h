@@ -66,6 +66,24 @@ class Lexer {
   ReaderMove moveSince(const Mark& start) const;
   // Sets the reader where `move` took it from `start`.
   void replayMove(const Mark& start, const ReaderMove& move);
+  // Whether the reader stands exactly at `offset`, `line` and `column`, in
+  // the modes of `state` (as mark gives it): where a compiled op was
+  // recorded. Then its state is `state` too.
+  bool standsAt(uint32_t offset, int32_t line, int32_t column, uint8_t state) const {
+    return buffer_->offset() == offset && line_ == line && column_ == column &&
+           modeBits() == (state & kModeBits);
+  }
+  // Sets the reader at `line` and `column`, at the offset and in the modes
+  // `move` ends with: where a stretch of reading recorded as `move` left it,
+  // `restarted` when it restarted the column (see replayMove).
+  void placeAt(const ReaderMove& move, int32_t line, int32_t column, bool restarted) {
+    buffer_->seekReached(move.endOffset);
+    line_ = line;
+    column_ = column;
+    if (restarted) ++columnRestarts_;
+    ignoreIndent_ = move.ignoreIndent;
+    ignoreBlankLine_ = move.ignoreBlankLine;
+  }
   // Whether the reading from `here` on is a reading again of bytes read
   // before (see shareReach): what is compiled from a reading is made from
   // such readings only, so that a text read once pays nothing.
@@ -178,6 +196,9 @@ class Lexer {
   Token readToken(bool argumentMode);
   TokenType skipToken();
   uint8_t readerState() const;
+  // The bits of the reader's state that its modes give.
+  static constexpr unsigned kModeBits = 6;
+  unsigned modeBits() const { return (unsigned{ignoreIndent_} << 1) | (unsigned{ignoreBlankLine_} << 2); }
   Token lexTemplateToken();
   Token lexArgToken();
   void restartColumn() {
@@ -229,8 +250,7 @@ inline uint8_t Lexer::readerState() const {
   // Without branches: it is asked before every op.
   const unsigned atLineStart = column_ == 1;
   const unsigned atFirstLine = line_ == 1;
-  return static_cast<uint8_t>((unsigned{ignoreIndent_} << 1) | (unsigned{ignoreBlankLine_} << 2) |
-                              (atLineStart << 3) | ((atLineStart & atFirstLine) << 4));
+  return static_cast<uint8_t>(modeBits() | (atLineStart << 3) | ((atLineStart & atFirstLine) << 4));
 }
 
 inline Lexer::Mark Lexer::mark() const {
