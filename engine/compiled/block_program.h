@@ -138,9 +138,18 @@ class BlockPrograms {
     const Form* known = nullptr;
     Entry* record = nullptr;  // where what is compiled is kept
   };
-  // A block entered (a loop body or another).
+  // A block entered (a loop body or another). The block entered last, when
+  // compiled, is found without a search: a loop enters its body pass after
+  // pass, and a macro's calls enter its body.
   Visit<BlockProgram> enter(uint32_t offset, uint8_t state, bool loopBody) {
-    return enterAs(offset, state, loopBody ? kLoopBody : kBlock, &Entry::program);
+    const uint64_t key = keyOf(offset, state, loopBody ? kLoopBody : kBlock);
+    if (key == lastEntered_) return {lastProgram_, nullptr};
+    const Visit<BlockProgram> found = enterAs(key, &Entry::program);
+    if (found.known != nullptr) {
+      lastEntered_ = key;
+      lastProgram_ = found.known;
+    }
+    return found;
   }
   // Keeps `program` in `entry` (see Visit::record); beyond the caps it is
   // dropped and the block is read.
@@ -148,14 +157,14 @@ class BlockPrograms {
 
   // A block passed over.
   Visit<BlockSkip> enterSkip(uint32_t offset, uint8_t state) {
-    return enterAs(offset, state, kSkip, &Entry::skip);
+    return enterAs(keyOf(offset, state, kSkip), &Entry::skip);
   }
   void keepSkip(Entry& entry, const BlockSkip& skip) { entry.skip = std::make_unique<const BlockSkip>(skip); }
 
   // The significant token a statement looks at (what follows a branch:
   // "@elsif", "@else" or anything; the variable of a loop).
   Visit<TokenAhead> enterToken(uint32_t offset, uint8_t state) {
-    return enterAs(offset, state, kToken, &Entry::token);
+    return enterAs(keyOf(offset, state, kToken), &Entry::token);
   }
   void keepToken(Entry& entry, TokenAhead&& token) {
     entry.token = std::make_unique<const TokenAhead>(std::move(token));
@@ -181,10 +190,17 @@ class BlockPrograms {
 
   // Keys: the offset, what is done there and the reader's state.
   enum Kind : uint64_t { kBlock = 0, kLoopBody = 1, kSkip = 2, kToken = 3 };
+  static uint64_t keyOf(uint32_t offset, uint8_t state, Kind kind) {
+    return (uint64_t{offset} << 10) | (uint64_t{kind} << 8) | state;
+  }
+  // The key of the compiled block entered last (none at first: no offset
+  // reaches it), and its program. Programs are never replaced or dropped.
+  uint64_t lastEntered_ = UINT64_MAX;
+  const BlockProgram* lastProgram_ = nullptr;
   template <typename Form>
-  Visit<Form> enterAs(uint32_t offset, uint8_t state, Kind kind, std::unique_ptr<const Form> Entry::*slot) {
+  Visit<Form> enterAs(uint64_t key, std::unique_ptr<const Form> Entry::*slot) {
     bool second = false;
-    Entry* entry = visit((uint64_t{offset} << 10) | (uint64_t{kind} << 8) | state, second);
+    Entry* entry = visit(key, second);
     if (entry == nullptr) return {};
     if (entry->*slot) return {(entry->*slot).get(), nullptr};
     return {nullptr, second ? entry : nullptr};
