@@ -104,8 +104,10 @@ Object madeAlbum(std::string_view text) {
 }
 
 // Whether `member` of a made album or track is the value made for `key` from
-// the field `text`, held by nothing else.
-bool holdsField(const ObjectHash::value_type& member, const HashKey& key, std::string_view text) {
+// the field `text`, held by nothing else. Asked of every field of every album
+// a loop leaves behind: inline.
+[[gnu::always_inline]] inline bool holdsField(const ObjectHash::value_type& member, const HashKey& key,
+                                              std::string_view text) {
   const ObjectRef& value = member.second;
   if (!member.first.sameAs(key) || !value || value.useCount() != 1) return false;
   if (value->borrows(text)) return true;
