@@ -53,6 +53,44 @@ TEST(Macros, DefineAndCall) {
   });
 }
 
+// A macro's plain parameters are bound in front of the top-level names
+// rather than stored among them: every way of reading and writing a name must
+// find the binding where it would have found the top-level entry.
+TEST(Macros, ParametersStandInFrontOfTopLevelNames) {
+  checkCases({
+      {"the caller's parameters seen from a nested call",
+       "@macro(outer, p, q) {(@inner())${q}}@macro(inner) {${p}|${q}}@outer('P', 'Q')[${p}][${q}]",
+       "(P|Q)Q[][]"},
+      {"a macro naming a parameter twice, called with that name bound",
+       "@macro(dup, p, p) {[${p}]}@macro(callsdup, p) {@dup('x', 'y')${p}}@set(p, 'g')@callsdup('c')${p}",
+       "[y]xg"},
+      {"a name rendered from a parameter",
+       "@set(a_1, 'one')@set(a_2, 'two')@macro(rendered, i) {${a_${i}}}@rendered(1)@rendered(2)", "onetwo"},
+      {"a parameter written through an index and a member",
+       "@set(p, 'g')@macro(indexed, p) {@set(p[1], 'e')${p[1]}@size(${p})}@macro(dotted, p) {@set(p.x, "
+       "1)[${p.x}]}"
+       "@indexed('s')@dotted('d')${p}",
+       "e2[]g"},
+      {"a loop variable named as the parameter, and recursion",
+       "@macro(loop, p) {@foreach p (1, 2) {${p}}${p}}@macro(rec, n) {${n}@if (${n} > 0) {@rec(${n} - "
+       "1)}${n}}"
+       "@loop('l')[${p}]@rec(3)[${n}]",
+       "122[]32100123[]"},
+      {"a parameter seen by an included file",
+       "@macro(inc, p) {@include('inc.kiv')}@inc('i')[${p}]",
+       "[inc:i]\n[]",
+       {},
+       {{"inc.kiv", "[inc:${p}]\n"}}},
+      {"variables made and grown in a body",
+       "@set(p, 'g')@macro(pushes, p) {@push(p, 'a')@size(${p})}@macro(makes, fresh) {@set(other, ${fresh})}"
+       "@pushes('z')${p}@makes('m')[${other}][${fresh}]",
+       "1g[m][]"},
+      {"calls in a loop over the parameter's own name",
+       "@macro(show, p) {<${p}>@set(p, 'changed')<${p}>}@foreach p (5, 6, 7) {@show(${p})${p}}[${p}]",
+       "<5><changed>5<6><changed>6<7><changed>7[7]"},
+  });
+}
+
 // An argument that shares a variable's value is copied one level for the
 // call, so a body that changes its parameter leaves the variable as it was.
 // A body that can change nothing is given the value itself: it reads the

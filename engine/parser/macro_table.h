@@ -19,11 +19,10 @@ namespace KIV {
 struct Macro {
   std::vector<std::string> parameters;
   // Every parameter name is a plain top-level name (no ".", "[" or "$"),
-  // each a different one: a call then binds each with one search.
+  // each a different one: a call then binds each in front of the table (see
+  // Symbols::bindParameter), by its key laid out once.
   bool plainParameters = true;
-  // Where each plain parameter stood in the top-level table last time it
-  // was bound (see ObjectHash::findNear).
-  mutable std::vector<uint32_t> slotHints;
+  std::vector<HashKey> parameterKeys;
   // Whether the body can change no variable (see read_only_body.cpp): -1
   // not known yet.
   mutable int8_t readsOnly = -1;

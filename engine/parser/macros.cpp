@@ -1,7 +1,7 @@
 // @macro definitions and calls of macros and functions. A macro body runs in
 // the calling interpreter, in a frame of its own (macro_frame.h); its
-// parameters are bound as top-level variables for the time of the call and
-// put back afterwards.
+// parameters are top-level variables for the time of the call (see
+// ParameterBindings).
 // Messages of a macro body stay inside the call, unless a host asked for them
 // (macro_messages.h).
 #include <algorithm>
@@ -18,31 +18,35 @@ namespace KIV {
 
 namespace {
 
-// Puts back the top-level variables that a macro call's parameters
-// shadowed, on every way out of the call. A name bound twice (a macro may
-// name a parameter twice) is put back to the last value it shadowed.
+// Binds a macro call's parameters for the time of the call, and drops them
+// on every way out of it. Plain parameters (all different plain names, the
+// usual macro) are bound in front of the top-level entries of their names
+// (see Symbols::bindParameter): the table is not touched. Others are stored
+// as top-level entries, and the entries put back afterwards: a name bound
+// twice is put back to the last value it shadowed.
 class ParameterBindings {
  public:
-  explicit ParameterBindings(Object& root, const Macro& macro)
-      : root_(root), names_(macro.parameters), distinct_(macro.plainParameters), hints_(macro.slotHints) {
-    if (names_.size() > kInline) more_.reserve(names_.size() - kInline);
+  explicit ParameterBindings(Symbols& symbols, const Macro& macro)
+      : symbols_(symbols), macro_(macro), boundBefore_(symbols.boundParameters()) {
+    if (!macro.plainParameters && macro.parameters.size() > kInline)
+      more_.reserve(macro.parameters.size() - kInline);
   }
   ~ParameterBindings() {
+    if (macro_.plainParameters) {
+      symbols_.unbindParameters(boundBefore_);
+      return;
+    }
     try {
-      ObjectHash& entries = root_.hash();
-      if (distinct_) {
-        putBackDistinct(entries);
-        return;
-      }
+      const std::vector<std::string>& names = macro_.parameters;
       for (std::size_t i = 0; i < count_; ++i) {
         const ObjectRef* restore = nullptr;
         for (std::size_t j = 0; j < count_; ++j) {
-          if (saved(j) && names_[j] == names_[i]) restore = &saved(j);
+          if (saved(j) && names[j] == names[i]) restore = &saved(j);
         }
         if (restore != nullptr) {
-          entries[names_[i]] = *restore;
+          symbols_.setTopLevel(names[i], *restore);
         } else {
-          entries.erase(names_[i]);
+          symbols_.eraseTopLevel(names[i]);
         }
       }
     } catch (...) {
@@ -52,40 +56,16 @@ class ParameterBindings {
   ParameterBindings(const ParameterBindings&) = delete;
   ParameterBindings& operator=(const ParameterBindings&) = delete;
 
-  // Each name gets back what it shadowed itself, found with one search, or
-  // none. The names are all different, so the order does not matter: the
-  // last bound goes first, which leaves every other name where it was bound
-  // (see bindPlain).
-  void putBackDistinct(ObjectHash& entries) {
-    for (std::size_t i = count_; i-- > 0;) {
-      const auto found = entries.findNear(names_[i], hints_[i]);
-      if (saved(i)) {
-        if (found != entries.end()) {
-          found->second = saved(i);
-        } else {
-          entries.emplaceNear(names_[i], saved(i), hints_[i]);
-        }
-      } else if (found != entries.end()) {
-        entries.erase(found);
-      }
-    }
-  }
-
-  // Binds the next name of the list.
+  // Binds the next parameter; `previous` is what its name found (others
+  // than plain parameters).
   void bind(const ObjectRef& previous, ObjectRef value) {
-    const std::string& name = names_[count_];
+    const std::string& name = macro_.parameters[count_];
     push(previous);
-    root_.hash()[name] = std::move(value);
+    symbols_.setTopLevel(name, std::move(value));
   }
-  // The same for a plain top-level name: what a lookup would find is the
-  // entry itself, so one search finds what it shadows, or makes the entry,
-  // and binds it. The search starts where the name stood at the call
-  // before, where a name bound afresh at every call is missing again.
   void bindPlain(ObjectRef value) {
-    const std::size_t index = count_;
-    const auto placed = root_.hash().findOrEmplaceNear(names_[index], hints_[index]);
-    push(std::move(placed.first->second));
-    placed.first->second = std::move(value);
+    symbols_.bindParameter(macro_.parameterKeys[count_], std::move(value));
+    ++count_;
   }
 
  private:
@@ -102,10 +82,9 @@ class ParameterBindings {
     ++count_;
   }
 
-  Object& root_;
-  const std::vector<std::string>& names_;
-  bool distinct_;
-  std::vector<uint32_t>& hints_;
+  Symbols& symbols_;
+  const Macro& macro_;
+  std::size_t boundBefore_;
   ObjectRef inline_[kInline];
   std::vector<ObjectRef> more_;
   std::size_t count_ = 0;
@@ -163,7 +142,9 @@ void ParserState::defineMacro() {
     recordError("Expected close parenthesis", &token);
     return;
   }
-  macro->slotHints.assign(macro->parameters.size(), 0);
+  if (macro->plainParameters) {
+    for (const std::string& parameter : macro->parameters) macro->parameterKeys.emplace_back(parameter);
+  }
   if (lexer.readBraceBlock(macro->body, macro->bodyLine)) {
     recordError("Expected macro body {}");
     return;
@@ -224,7 +205,7 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out, Li
       if (value.useCount() > 1) value = ObjectRef::emplace(*value);
     }
   }
-  ParameterBindings bindings(symbols->root(), *macro);
+  ParameterBindings bindings(*symbols, *macro);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     ObjectRef value = i < values.size() ? std::move(values[i]) : ObjectRef::emplace(std::string());
     if (macro->plainParameters) {

@@ -116,9 +116,20 @@ ObjectRef memberOrNewNear(ObjectHash& members, const NearKey& key, ObjectKind ki
   return found->second;
 }
 
+// findMember, where `holder` may be the table's root: there a macro's
+// parameter stands in front of the entry of its name (see Symbols).
+bool findIn(const Symbols& table, const Object& holder, std::string_view key, ObjectRef& member) {
+  return &holder == &table.root() ? table.findTopLevel(key, member) : findMember(holder, key, member);
+}
+
+// memberOrNew, the same way.
+ObjectRef memberOrNewIn(Symbols& table, Object& holder, const std::string& key, ObjectKind kind) {
+  return &holder == &table.root() ? table.topLevelOrNew(key, kind) : memberOrNew(holder.hash(), key, kind);
+}
+
 bool readWalk(Symbols& table, std::string_view name, ObjectRef& result) {
   // "." alone is the member "." (the default loop variable), not a separator.
-  if (name == ".") return findMember(table.root(), name, result);
+  if (name == ".") return findIn(table, table.root(), name, result);
 
   ObjectRef holder;  // holds `current` unless it is the root
   Object* current = &table.root();
@@ -134,7 +145,7 @@ bool readWalk(Symbols& table, std::string_view name, ObjectRef& result) {
     const std::string_view segment = name.substr(segmentStart, position - segmentStart);
     if (c == '.') {
       ObjectRef member;
-      if (segment.empty() || findMember(*current, segment, member)) return true;
+      if (segment.empty() || findIn(table, *current, segment, member)) return true;
       if (member->kind() != ObjectKind::Hash) return true;
       holder = std::move(member);
       current = holder.get();
@@ -149,7 +160,7 @@ bool readWalk(Symbols& table, std::string_view name, ObjectRef& result) {
     // A segment names a member holding the array; without one, the current
     // Object is the array.
     ObjectRef arrayHolder;
-    if (!segment.empty() && findMember(*current, segment, arrayHolder)) return true;
+    if (!segment.empty() && findIn(table, *current, segment, arrayHolder)) return true;
     const Object& array = segment.empty() ? *current : *arrayHolder;
     if (array.kind() != ObjectKind::Array) return true;
     const ObjectArray& elements = array.array();
@@ -171,7 +182,7 @@ bool readWalk(Symbols& table, std::string_view name, ObjectRef& result) {
 
   const std::string_view segment = name.substr(segmentStart);
   ObjectRef member;
-  if (segment.empty() || findMember(*current, segment, member)) return true;
+  if (segment.empty() || findIn(table, *current, segment, member)) return true;
   result = std::move(member);
   return false;
 }
@@ -180,7 +191,7 @@ bool writeWalk(Symbols& table, const std::string& name, ObjectRef& result) {
   Object& root = table.root();
   if (name == ".") {
     if (root.kind() != ObjectKind::Hash) return true;
-    result = memberOrNew(root.hash(), name, ObjectKind::Scalar);
+    result = memberOrNewIn(table, root, name, ObjectKind::Scalar);
     return false;
   }
 
@@ -195,7 +206,7 @@ bool writeWalk(Symbols& table, const std::string& name, ObjectRef& result) {
       // A member followed by "." must be a hash: whatever else it held is
       // discarded, for every holder.
       if (current->kind() != ObjectKind::Hash) current->reset(ObjectKind::Hash);
-      holder = memberOrNew(current->hash(), segment, ObjectKind::Hash);
+      holder = memberOrNewIn(table, *current, segment, ObjectKind::Hash);
       current = holder.get();
       segment.clear();
       ++position;
@@ -215,7 +226,14 @@ bool writeWalk(Symbols& table, const std::string& name, ObjectRef& result) {
     // A member that is not an array is replaced by a new one in this hash
     // only; other holders of the old value keep it.
     ObjectRef arrayHolder;
-    if (!segment.empty()) {
+    if (!segment.empty() && current == &root) {
+      if (current->kind() != ObjectKind::Hash) return true;
+      if (table.findTopLevel(segment, arrayHolder) || !arrayHolder ||
+          arrayHolder->kind() != ObjectKind::Array) {
+        arrayHolder = ObjectRef::make(Object(ObjectKind::Array));
+        table.setTopLevel(segment, arrayHolder);
+      }
+    } else if (!segment.empty()) {
       if (current->kind() != ObjectKind::Hash) return true;
       ObjectHash& members = current->hash();
       auto found = members.find(segment);
@@ -252,7 +270,7 @@ bool writeWalk(Symbols& table, const std::string& name, ObjectRef& result) {
   // The final member is created when missing, but its holder is not turned
   // into a hash: a name ending at a member of a non-hash fails.
   if (segment.empty() || current->kind() != ObjectKind::Hash) return true;
-  result = memberOrNew(current->hash(), segment, ObjectKind::Scalar);
+  result = memberOrNewIn(table, *current, segment, ObjectKind::Scalar);
   return false;
 }
 
@@ -340,19 +358,33 @@ bool Symbols::lookupMembers(const MemberPath& members, ObjectRef& result) {
   if (members.empty()) return true;  // the empty name
   const NearKey* member = members.data();
   const NearKey* const last = member + (members.size() - 1);
-  const Object* current = &root_;
-  for (;; ++member) {
-    if (member->empty() || current->kind() != ObjectKind::Hash) return true;
-    const ObjectHash& entries = current->hash();
-    const auto found = entries.findNear(*member);
-    if (found == entries.end()) return true;
-    const ObjectRef& value = found->second;
+  if (member->empty() || root_.kind() != ObjectKind::Hash) return true;
+  // The first member is a top-level name, which a macro's parameter may
+  // stand in front of.
+  const ObjectRef* found;
+  const std::size_t bound = parameters_.empty() ? kUnbound : bindingOf(*member);
+  if (bound == kUnbound) {
+    const ObjectHash& entries = root_.hash();
+    const auto entry = entries.findNear(*member);
+    if (entry == entries.end()) return true;
+    found = &entry->second;
+  } else {
+    if (!parameters_[bound].present) return true;
+    found = &parameters_[bound].value;
+  }
+  for (;;) {
+    const ObjectRef& value = *found;
     if (member == last) {
       result = value;
       return false;
     }
     if (!value || value->kind() != ObjectKind::Hash) return true;
-    current = value.get();
+    ++member;
+    if (member->empty()) return true;
+    const ObjectHash& entries = value->hash();
+    const auto entry = entries.findNear(*member);
+    if (entry == entries.end()) return true;
+    found = &entry->second;
   }
 }
 
@@ -365,14 +397,21 @@ bool Symbols::lookupMembersForWrite(const MemberPath& members, ObjectRef& result
   ObjectRef holder;                  // holds `current` unless it is the root
   Object* current = &root_;
   const std::size_t last = members.size() - 1;
+  // Members of the root are found behind the parameters bound for macro
+  // calls (see topLevelOrNew).
+  const auto memberOrNewHere = [&](const NearKey& key, ObjectKind kind) {
+    return current == &root_ && !parameters_.empty() && bindingOf(key) != kUnbound
+               ? topLevelOrNew(key.text(), kind)
+               : memberOrNewNear(current->hash(), key, kind);
+  };
   for (std::size_t i = 0; i < last; ++i) {
     if (members[i].empty()) return true;
     if (current->kind() != ObjectKind::Hash) current->reset(ObjectKind::Hash);
-    holder = memberOrNewNear(current->hash(), members[i], ObjectKind::Hash);
+    holder = memberOrNewHere(members[i], ObjectKind::Hash);
     current = holder.get();
   }
   if (members[last].empty() || current->kind() != ObjectKind::Hash) return true;
-  result = memberOrNewNear(current->hash(), members[last], ObjectKind::Scalar);
+  result = memberOrNewHere(members[last], ObjectKind::Scalar);
   return false;
 }
 

@@ -300,21 +300,18 @@ class BasicObjectHash {
   }
   std::size_t count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
 
-  // find, trying first the place `hint` where the key was found last time in
-  // a hash of this shape (a name looked up again and again: in the same
-  // table, or in the same member of every album), and updating it.
-  const_iterator findNear(std::string_view key, uint32_t& hint) const {
-    return findNearWith(key, hint, [key](const HashKey& stored) { return stored.equals(key); });
-  }
-  // The same for a key laid out once, with its own hint.
+  // find, for a key laid out once, trying first the place (its hint) where
+  // it was found last time in a hash of this shape (a name looked up again
+  // and again: in the same table, or in the same member of every album), and
+  // updating it.
   const_iterator findNear(const NearKey& key) const {
     return findNearWith(key.text(), key.hint(),
                         [&key](const HashKey& stored) { return key.matches(stored); });
   }
 
   // emplace, with `hint` as findNear has it: a key missing from the place it
-  // was last inserted at (a name bound and unbound again and again) goes
-  // back there without a search.
+  // was last inserted at (a member made again in a hash of the same shape)
+  // goes there without a search.
   std::pair<const_iterator, bool> emplaceNear(std::string_view key, Ref value, uint32_t& hint) {
     if (!tree_ && hint <= flat_.size() && flat_.size() < kFlatLimit &&
         (hint == 0 || flat_[hint - 1].first.view() < key) &&
@@ -325,16 +322,6 @@ class BasicObjectHash {
     const auto placed = emplace(key, std::move(value));
     if (!tree_) hint = static_cast<uint32_t>(&*placed.first - flat_.data());
     return placed;
-  }
-
-  // findNear and emplaceNear in one: the member `key`, inserted with an
-  // empty handle when missing (and whether it was), found without a search
-  // where it stands at `hint` or is missing between its neighbours there.
-  std::pair<const_iterator, bool> findOrEmplaceNear(std::string_view key, uint32_t& hint) {
-    if (!tree_ && hint < flat_.size() && flat_[hint].first.equals(key)) {
-      return {const_iterator(&flat_[hint]), false};
-    }
-    return emplaceNear(key, Ref(), hint);
   }
 
   // The member `key`, inserted with an empty handle when missing.

@@ -89,6 +89,69 @@ void Symbols::copyFrom(const Symbols& other) {
   if (other.root_.kind() != ObjectKind::Hash) throw kivexception("Tried to copy non-hash symbols table");
   ObjectHash& entries = root_.hash();
   for (const auto& entry : other.root_.hash()) entries[entry.first] = entry.second;
+  // The entries as the other table's looks see them: its bindings in front,
+  // the latest last.
+  for (const Parameter& bound : other.parameters_) {
+    if (bound.present) {
+      entries[bound.name.view()] = bound.value;
+    } else {
+      entries.erase(bound.name.view());
+    }
+  }
+}
+
+// A binding is what the top-level entry of its name would be: the table's
+// own entry is only reached where no binding stands in front of it.
+
+bool Symbols::findTopLevel(std::string_view name, ObjectRef& value) const {
+  if (root_.kind() != ObjectKind::Hash) return true;
+  const std::size_t bound = bindingOf(name);
+  if (bound != kUnbound) {
+    if (!parameters_[bound].present) return true;
+    value = parameters_[bound].value;
+    return false;
+  }
+  const ObjectHash& entries = root_.hash();
+  const auto found = entries.find(name);
+  if (found == entries.end()) return true;
+  value = found->second;
+  return false;
+}
+
+ObjectRef Symbols::topLevelOrNew(std::string_view name, ObjectKind kind) {
+  const std::size_t bound = bindingOf(name);
+  if (bound != kUnbound) {
+    Parameter& parameter = parameters_[bound];
+    if (!parameter.present) {
+      parameter.value = ObjectRef::make(Object(kind));
+      parameter.present = true;
+    }
+    return parameter.value;
+  }
+  ObjectHash& entries = root_.hash();
+  auto found = entries.find(name);
+  if (found == entries.end()) found = entries.emplace(name, ObjectRef::make(Object(kind))).first;
+  return found->second;
+}
+
+void Symbols::setTopLevel(std::string_view name, ObjectRef value) {
+  const std::size_t bound = bindingOf(name);
+  if (bound != kUnbound) {
+    parameters_[bound].value = std::move(value);
+    parameters_[bound].present = true;
+    return;
+  }
+  root_.hash()[name] = std::move(value);
+}
+
+void Symbols::eraseTopLevel(std::string_view name) {
+  const std::size_t bound = bindingOf(name);
+  if (bound != kUnbound) {
+    parameters_[bound].value = ObjectRef();
+    parameters_[bound].present = false;
+    return;
+  }
+  root_.hash().erase(name);
 }
 
 }  // namespace KIV

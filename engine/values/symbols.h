@@ -1,13 +1,16 @@
 // Symbols: the table of named values a template sees.
 //
-// One root hash maps top-level names to shared values. Names given to the
-// operations may be compound (albums[0].tracks[1].title, ${name},
-// list[i + 1], a${suffix}); lookup and lookupForWrite resolve them. Names that
+// One root hash maps top-level names to shared values; the parameters of
+// the macro calls under way stand in front of it (see bindParameter). Names
+// given to the operations may be compound (albums[0].tracks[1].title,
+// ${name}, list[i + 1], a${suffix}); lookup and lookupForWrite resolve them. Names that
 // embed "${...}" and indexes that are not plain digits are worked out by
 // rendering a small text through the interpreter, which sits above this layer:
 // the interpreter hands that renderer down as a plain function pointer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +57,27 @@ class Symbols {
   // The same for lookupForWrite: what it makes on the way is made alike.
   bool lookupMembersForWrite(const MemberPath& members, ObjectRef& result);
 
+  // Macro parameters bound for the calls under way. A binding stands in
+  // front of the top-level entry of its name for every look and write, as
+  // that entry would (present, or missing once erased), until it is dropped:
+  // the table's own entry is neither searched nor moved. Bindings nest as
+  // macro calls do; the latest of a name is the one seen. Only plain names
+  // ("a", not "a.b" or "${a}") are bound so.
+  std::size_t boundParameters() const { return parameters_.size(); }
+  void bindParameter(const HashKey& name, ObjectRef value) {
+    parameters_.push_back({name, std::move(value), true});
+  }
+  // Drops the bindings made since there were `count`.
+  void unbindParameters(std::size_t count) { parameters_.resize(count); }
+
+  // The top-level entry of `name` as looks see it: true when missing.
+  bool findTopLevel(std::string_view name, ObjectRef& value) const;
+  // The same, made as an empty value of `kind` when missing.
+  ObjectRef topLevelOrNew(std::string_view name, ObjectKind kind);
+  // The top-level entry of `name` set to `value`, or erased.
+  void setTopLevel(std::string_view name, ObjectRef value);
+  void eraseTopLevel(std::string_view name);
+
   Object& root() { return root_; }
   const Object& root() const { return root_; }
 
@@ -61,8 +85,26 @@ class Symbols {
   TemplateRenderer renderer() const { return renderer_; }
 
  private:
+  struct Parameter {
+    HashKey name;
+    ObjectRef value;
+    bool present;
+  };
+  // The index of the binding `name` finds (the latest), or kUnbound.
+  static constexpr std::size_t kUnbound = SIZE_MAX;
+  template <typename Key>
+  std::size_t bindingOf(const Key& name) const {
+    for (std::size_t i = parameters_.size(); i-- > 0;) {
+      if (matches(parameters_[i], name)) return i;
+    }
+    return kUnbound;
+  }
+  static bool matches(const Parameter& bound, std::string_view name) { return bound.name.equals(name); }
+  static bool matches(const Parameter& bound, const NearKey& name) { return name.matches(bound.name); }
+
   Object root_{ObjectKind::Hash};
   TemplateRenderer renderer_ = nullptr;
+  std::vector<Parameter> parameters_;
 };
 
 }  // namespace KIV
