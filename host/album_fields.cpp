@@ -233,6 +233,7 @@ Object albumFromFields(const std::string& album) {
 
 Object deferredAlbumFromFields(const std::string& album) {
   if (!textOutsideObject(album)) return albumFromText(album, false);
+  if (!DeferredHash::holds(album)) return albumFromText(album, true);
   return Object(DeferredHash(kDeferredFieldsAlbum, album));
 }
 

@@ -179,6 +179,7 @@ Object albumFromRecord(const std::string& record) {
 Object deferredAlbumFromRecord(const std::string& record) {
   const std::string_view text(record.c_str());
   if (!textOutsideObject(record)) return albumFromText(text, false);
+  if (!DeferredHash::holds(text)) return albumFromText(text, true);
   return Object(DeferredHash(kDeferredAlbum, text));
 }
 

@@ -254,6 +254,14 @@ TEST(AlbumExport, AlbumsMadeOnDemandKeepEveryChange) {
        "1999;1999;1999;"},
       {"@foreach a (${albums}) {@set(a.artist, ${a.artist})}@foreach a (${albums}) {${a.artist};}",
        "First Artist Name;Second Artist Name;Third Artist Name;"},
+      {"@foreach a (${albums}) {@pop(d, a.tracks)}@foreach a (${albums}) {@size(${a.tracks})}", "101"},
+      {"@foreach a (${albums}) {@keys(a.k, a)@setif(a.genre, 'G')}@foreach a (${albums}) "
+       "{@size(${a.k})${a.genre};}",
+       "0Rock;0Jazz;0Pop;"},
+      {"@foreach a (${albums}) {@foreach a.year (1, 2) {}}@foreach a (${albums}) {${a.year};}", "2;2;2;"},
+      {"@macro(m, y) {@set(y, 'M')}@foreach a (${albums}) {@m(${a.year})@set(v, ${a.tracks})@push(v, 1)}"
+       "@foreach a (${albums}) {${a.year}@size(${a.tracks});}",
+       "19992;20011;20032;"},
   };
   for (const auto& list : {records, fieldsAlbums}) {
     for (const Row& row : rows) {

@@ -274,6 +274,13 @@ bool writeWalk(Symbols& table, const std::string& name, ObjectRef& result) {
   return false;
 }
 
+// A write into a top-level variable's own value, held by the variable alone,
+// changes nothing held elsewhere; any other write is counted (ValueWrites),
+// once the look-up has made what it makes.
+void noteWrite(bool topLevel, bool failed, const ObjectRef& result) {
+  if (!topLevel || failed || result.useCount() > 2) ValueWrites::note();
+}
+
 }  // namespace
 
 bool resolvesWithoutRendering(std::string_view name) {
@@ -393,6 +400,12 @@ bool Symbols::lookupMembers(const MemberPath& members, ObjectRef& result) {
 // is made when missing, in a hash only. A member that is empty fails where
 // writeWalk fails, after the same changes.
 bool Symbols::lookupMembersForWrite(const MemberPath& members, ObjectRef& result) {
+  const bool failed = walkMembersForWrite(members, result);
+  noteWrite(members.size() == 1, failed, result);
+  return failed;
+}
+
+bool Symbols::walkMembersForWrite(const MemberPath& members, ObjectRef& result) {
   if (members.empty()) return true;  // the empty name
   ObjectRef holder;                  // holds `current` unless it is the root
   Object* current = &root_;
@@ -428,8 +441,9 @@ bool Symbols::lookup(const std::string& name, ObjectRef& result) {
 
 bool Symbols::lookupForWrite(const std::string& name, ObjectRef& result) {
   std::string resolved = name;
-  if (applyDollarRules(*this, resolved)) return true;
-  return writeWalk(*this, resolved, result);
+  const bool failed = applyDollarRules(*this, resolved) || writeWalk(*this, resolved, result);
+  noteWrite(resolved == "." || resolved.find_first_of(".[") == std::string::npos, failed, result);
+  return failed;
 }
 
 }  // namespace KIV

@@ -368,8 +368,13 @@ void Object::wrongKind(const char* message) {
   throw kivexception(message);
 }
 
+thread_local uint32_t ValueWrites::count_ = 0;
+
 ObjectHash& Object::madeHash(DeferredHash& deferred) {
-  if (!deferred.made_) deferred.made_ = ObjectRef::make(deferred.source_->make(deferred.text()));
+  if (!deferred.made_) {
+    deferred.made_ = ObjectRef::make(deferred.source_->make(deferred.text()));
+    deferred.madeAt_ = ValueWrites::count();
+  }
   return deferred.made_->hash();
 }
 
@@ -378,10 +383,50 @@ ObjectHash& Object::otherHash() const {
   throw kivexception("Object is not a hash");
 }
 
+namespace {
+
+bool heldAlone(const Object& value, int levels) noexcept;
+
+// Whether `inner`, a value held inside another, is held there alone, and so
+// is everything inside it.
+bool innerHeldAlone(const ObjectRef& inner, int levels) noexcept {
+  if (!inner || inner.useCount() != 1) return false;
+  const ObjectKind kind = inner->kind();
+  return (kind != ObjectKind::Hash && kind != ObjectKind::Array) || heldAlone(*inner, levels);
+}
+
+// Whether every value inside `value` (a hash or an array) is held by its
+// holder there alone, down to the scalars. A made hash is a few levels deep;
+// deeper is not as made.
+bool heldAlone(const Object& value, int levels) noexcept {
+  if (levels == 0) return false;
+  switch (value.kind()) {
+    case ObjectKind::Hash:
+      return value.hash().allOf(
+          [levels](const ObjectHash::Entry& member) { return innerHeldAlone(member.second, levels - 1); });
+    case ObjectKind::Array:
+      for (const ObjectRef& element : value.array()) {
+        if (!innerHeldAlone(element, levels - 1)) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 void Object::foldDeferred() noexcept {
   auto* deferred = std::get_if<DeferredHash>(&payload_);
   if (deferred == nullptr || !deferred->made_ || deferred->made_.useCount() != 1) return;
-  if (deferred->source_->unchanged(*deferred->made_, deferred->text())) deferred->made_.reset();
+  // Without a write since it was made, the hash is still what `make` gave:
+  // only whether anything else holds its values is left to see.
+  const Object& made = *deferred->made_;
+  const uint32_t writes = ValueWrites::count();
+  const bool asMade = writes == deferred->madeAt_ && writes != ValueWrites::kUncounted
+                          ? heldAlone(made, 4)
+                          : deferred->source_->unchanged(made, deferred->text());
+  if (asMade) deferred->made_.reset();
 }
 
 

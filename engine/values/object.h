@@ -111,6 +111,24 @@ struct BorrowedText {
   std::size_t size;
 };
 
+// The writes since the start of the thread that may have changed a value
+// something else holds too (see Symbols::lookupForWrite): a value made since
+// the last one is still exactly as it was made. Every way a template changes
+// a value in place starts with a write look-up; what a read gives is only
+// read (functions, built-ins and macro bodies that change nothing included).
+// The count stops at its largest value, which then means "any number".
+class ValueWrites {
+ public:
+  static constexpr uint32_t kUncounted = UINT32_MAX;
+  static uint32_t count() noexcept { return count_; }
+  static void note() noexcept {
+    if (count_ != kUncounted) ++count_;
+  }
+
+ private:
+  static thread_local uint32_t count_;
+};
+
 // How a deferred hash is made and recognised: `make` builds the hash from
 // the text; `unchanged` tells whether a hash made earlier is still exactly
 // what `make` gives, held through nothing but its own members.
@@ -125,8 +143,10 @@ struct DeferredSource {
 // loop makes, reads and gives back one at a time: memory touched is time.
 class DeferredHash {
  public:
+  // For a text that `holds` only.
   DeferredHash(const DeferredSource& source, std::string_view text)
-      : source_(&source), data_(text.data()), size_(text.size()) {}
+      : source_(&source), data_(text.data()), size_(static_cast<uint32_t>(text.size())) {}
+  static bool holds(std::string_view text) { return text.size() <= UINT32_MAX; }
   DeferredHash(const DeferredHash&) = delete;  // see Object::copyPayload
   DeferredHash(DeferredHash&&) noexcept = default;
   DeferredHash& operator=(const DeferredHash&) = delete;
@@ -138,8 +158,9 @@ class DeferredHash {
 
   const DeferredSource* source_;
   const char* data_;
-  std::size_t size_;
-  ObjectRef made_;  // the hash once made: a plain Hash held here alone
+  uint32_t size_;
+  uint32_t madeAt_ = 0;  // ValueWrites::count() when it was made
+  ObjectRef made_;       // the hash once made: a plain Hash held here alone
 };
 
 class Object {

@@ -276,6 +276,20 @@ class BasicObjectHash {
     return tree_ ? const_iterator(tree_->end()) : const_iterator(flat_.data() + flat_.size());
   }
   std::size_t size() const { return tree_ ? tree_->size() : flat_.size(); }
+  // Whether `test` holds for every entry, in byte order of the keys.
+  template <typename Test>
+  bool allOf(Test test) const {
+    if (tree_) {
+      for (const Entry& entry : *tree_) {
+        if (!test(entry)) return false;
+      }
+      return true;
+    }
+    for (const Entry& entry : flat_) {
+      if (!test(entry)) return false;
+    }
+    return true;
+  }
   bool empty() const { return size() == 0; }
 
   const_iterator find(std::string_view key) const {

@@ -85,6 +85,8 @@ class Symbols {
   TemplateRenderer renderer() const { return renderer_; }
 
  private:
+  bool walkMembersForWrite(const MemberPath& members, ObjectRef& result);
+
   struct Parameter {
     HashKey name;
     ObjectRef value;
