@@ -121,41 +121,82 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
-// Whether any byte of `word` equals `byte` (a byte from 0x80 up in `word`
-// gives no false alarm).
+// The bytes of `word` that equal `byte`, each flagged by its high bit, and
+// nothing else flagged: no carry crosses from one byte into the next.
 constexpr uint64_t kEveryByte = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
-inline uint64_t hasByte(uint64_t word, unsigned char byte) {
+constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
+inline uint64_t bytesEqualTo(uint64_t word, unsigned char byte) {
   const uint64_t x = word ^ (kEveryByte * byte);
-  return (x - kEveryByte) & ~x & kHighBits;
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
 }
 
+// Of the eight bytes at `at`, the special ones, flagged by their high bits.
+inline uint64_t specialBytes(const char* at, bool numericHigh) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  uint64_t hit =
+      bytesEqualTo(word, '"') | bytesEqualTo(word, '&') | bytesEqualTo(word, '<') | bytesEqualTo(word, '>');
+  if (numericHigh) hit |= word & kHighBits;
+  return hit;
+}
+
+// Bytes are tested a word at a time where a word's lowest flag tells the
+// first byte's place: on little-endian machines, with a compiler that counts
+// trailing zeros.
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define DORVIL_WORD_SCAN 1
+#endif
+
 // The first position from `from` on of a byte that `special` marks, or the
-// size of `text`. Fields are mostly plain: eight bytes are tested at a time.
+// size of `text`. Fields are mostly plain: many bytes are tested at a time,
+// and a text's last bytes in one more read that overlaps bytes already
+// tested (their flags dropped), rather than one by one.
 std::size_t findSpecial(std::string_view text, std::size_t from, const bool* special, bool numericHigh) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   std::size_t i = from;
-#if defined(__SSE2__)
+#if defined(DORVIL_WORD_SCAN) && defined(__SSE2__)
   // Sixteen bytes at a time where the processor compares them at once.
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i ampersand = _mm_set1_epi8('&');
-  const __m128i less = _mm_set1_epi8('<');
-  const __m128i greater = _mm_set1_epi8('>');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, ampersand)),
-                               _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
-    if (numericHigh) hit = _mm_or_si128(hit, bytes);  // the high bit of each byte is what counts
-    if (_mm_movemask_epi8(hit) != 0) break;
+  if (size - i >= 16) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    const auto hits = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, ampersand)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
+      if (numericHigh) hit = _mm_or_si128(hit, bytes);  // the high bit of each byte is what counts
+      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; i + 16 <= size; i += 16) {
+      const unsigned mask = hits(i);
+      if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    if (i == size) return size;
+    const std::size_t last = size - 16;
+    const unsigned mask = hits(last) >> (i - last);
+    return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : size;
   }
 #endif
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    uint64_t hit = hasByte(word, '"') | hasByte(word, '&') | hasByte(word, '<') | hasByte(word, '>');
-    if (numericHigh) hit |= word & kHighBits;
-    if (hit != 0) break;
+#if defined(DORVIL_WORD_SCAN)
+  if (size - i >= 8) {
+    for (; i + 8 <= size; i += 8) {
+      const uint64_t hits = specialBytes(data + i, numericHigh);
+      if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+    }
+    if (i == size) return size;
+    const std::size_t last = size - 8;
+    const uint64_t hits = specialBytes(data + last, numericHigh) >> (8 * (i - last));
+    return hits != 0 ? i + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8 : size;
   }
-  while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
+#else
+  for (; i + 8 <= size; i += 8) {
+    if (specialBytes(data + i, numericHigh) != 0) break;
+  }
+#endif
+  while (i < size && !special[static_cast<unsigned char>(data[i])]) ++i;
   return i;
 }
 

@@ -82,7 +82,10 @@ TEST(HostFunctions, EscapingLongTexts) {
 }
 
 // Plain text is scanned many bytes at a time: a byte to escape is found
-// wherever it stands in a text of any length.
+// wherever it stands in a text of any length, and so is one after it. The
+// plain bytes around them include those one bit away from a special byte
+// ('=' from '<', '#' from '"'), which a scan a word at a time must not take
+// for special ones.
 TEST(HostFunctions, EscapingFindsEveryPosition) {
   const struct {
     char byte;
@@ -90,19 +93,29 @@ TEST(HostFunctions, EscapingFindsEveryPosition) {
     const char* xml;
   } specials[] = {{'"', "&quot;", "&quot;"}, {'&', "&amp;", "&amp;"}, {'<', "&lt;", "&lt;"},
                   {'>', "&gt;", "&gt;"},     {'\xE9', "\xE9", "&#233;"}, {'\x80', "\x80", "&#128;"}};
+  const std::string plain = "a=#'?";
+  const auto filler = [&](std::size_t from, std::size_t count) {
+    std::string text;
+    for (std::size_t i = from; i < from + count; ++i) text += plain[i % plain.size()];
+    return text;
+  };
   for (std::size_t length = 1; length <= 40; ++length) {
     for (std::size_t at = 0; at < length; ++at) {
-      for (const auto& special : specials) {
-        std::string text(length, 'a');
-        text[at] = special.byte;
-        const std::string before(at, 'a');
-        const std::string after(length - at - 1, 'a');
-        for (const bool xml : {false, true}) {
-          std::ostringstream out;
-          Object parameters = arrayOf({text});
-          find(xml ? "xmlescape" : "htmlescape")(out, parameters);
-          ASSERT_EQ(out.str(), before + (xml ? special.xml : special.html) + after)
-              << "length " << length << ", at " << at;
+      // One special byte, then the same with a '<' at every place after it.
+      for (std::size_t second = at; second < length; ++second) {
+        for (const auto& special : specials) {
+          std::string text = filler(0, length);
+          text[at] = special.byte;
+          if (second != at) text[second] = '<';
+          for (const bool xml : {false, true}) {
+            std::string expected = filler(0, at) + (xml ? special.xml : special.html);
+            if (second != at) expected += filler(at + 1, second - at - 1) + "&lt;";
+            expected += filler(second + 1, length - second - 1);
+            std::ostringstream out;
+            Object parameters = arrayOf({text});
+            find(xml ? "xmlescape" : "htmlescape")(out, parameters);
+            ASSERT_EQ(out.str(), expected) << "length " << length << ", at " << at << ", second " << second;
+          }
         }
       }
     }
