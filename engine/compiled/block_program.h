@@ -20,9 +20,9 @@
 //   not stand at the next op's start (a statement that read further or less
 //   than last time), the op recorded at that place is looked for, and
 //   without one the rest of the block is read.
-// - Ops that only move the reader (text, a block's "{") need not move the
-//   lexer one by one: the run keeps the op it has got to, and sets the
-//   lexer there at once before anything reads or reports.
+// - Ops that only move the reader (text, a block's "{", a name) need not
+//   move the lexer one by one: the run keeps the op it has got to, and sets
+//   the lexer there at once before anything reads or reports.
 // - Whatever an op cannot do as reading would is a Fallback: its statement
 //   is read there and then, and running goes on with the op that starts
 //   where that reading stopped.

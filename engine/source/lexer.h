@@ -78,11 +78,7 @@ class Lexer {
   // `restarted` when it restarted the column (see replayMove).
   void placeAt(const ReaderMove& move, int32_t line, int32_t column, bool restarted) {
     buffer_->seekReached(move.endOffset);
-    line_ = line;
-    column_ = column;
-    if (restarted) ++columnRestarts_;
-    ignoreIndent_ = move.ignoreIndent;
-    ignoreBlankLine_ = move.ignoreBlankLine;
+    setPlace(move, line, column, restarted);
   }
   // Whether the reading from `here` on is a reading again of bytes read
   // before (see shareReach): what is compiled from a reading is made from
@@ -196,6 +192,14 @@ class Lexer {
   Token readToken(bool argumentMode);
   TokenType skipToken();
   uint8_t readerState() const;
+  // The line, column and modes of placeAt, the offset left as it is.
+  void setPlace(const ReaderMove& move, int32_t line, int32_t column, bool restarted) {
+    line_ = line;
+    column_ = column;
+    if (restarted) ++columnRestarts_;
+    ignoreIndent_ = move.ignoreIndent;
+    ignoreBlankLine_ = move.ignoreBlankLine;
+  }
   // The bits of the reader's state that its modes give.
   static constexpr unsigned kModeBits = 6;
   unsigned modeBits() const { return (unsigned{ignoreIndent_} << 1) | (unsigned{ignoreBlankLine_} << 2); }
@@ -263,15 +267,9 @@ inline Lexer::Mark Lexer::mark() const {
 // inline.
 inline void Lexer::replayMove(const Mark& start, const ReaderMove& move) {
   buffer_->seekReached(move.endOffset);
-  line_ = wrapAdd(start.line, move.lineStep);
-  if (move.columnRestarted) {
-    column_ = move.column;
-    ++columnRestarts_;
-  } else {
-    column_ = wrapAdd(start.column, static_cast<uint32_t>(move.column));
-  }
-  ignoreIndent_ = move.ignoreIndent;
-  ignoreBlankLine_ = move.ignoreBlankLine;
+  const int32_t column =
+      move.columnRestarted ? move.column : wrapAdd(start.column, static_cast<uint32_t>(move.column));
+  setPlace(move, wrapAdd(start.line, move.lineStep), column, move.columnRestarted);
 }
 
 }  // namespace KIV
