@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/builtins/user_function.h"
+#include "engine/compiled/recent_entries.h"
 #include "engine/source/reader_move.h"
 #include "engine/source/token.h"
 #include "engine/values/symbols.h"
@@ -147,8 +148,12 @@ class ArgumentLists {
   static constexpr uint8_t kNamed = 64;
 
   const ArgumentList* find(uint32_t offset, uint8_t state, uint8_t flavor) const {
-    auto found = lists_.find(key(offset, state, flavor));
-    return found == lists_.end() ? nullptr : &found->second;
+    const uint64_t listKey = key(offset, state, flavor);
+    if (const ArgumentList* recent = recent_.find(listKey)) return recent;
+    auto found = lists_.find(listKey);
+    if (found == lists_.end()) return nullptr;
+    recent_.note(listKey, &found->second);
+    return &found->second;
   }
   // Beyond the caps a list is not kept: it is read again.
   void keep(uint32_t offset, uint8_t state, uint8_t flavor, ArgumentList&& list);
@@ -163,6 +168,7 @@ class ArgumentLists {
     return (uint64_t{offset} << 8) | static_cast<uint8_t>(state | flavor);
   }
   std::unordered_map<uint64_t, ArgumentList> lists_;
+  mutable RecentEntries<const ArgumentList> recent_;
 };
 
 }  // namespace KIV

@@ -19,21 +19,11 @@ std::shared_ptr<BlockPrograms> BlockPrograms::make() {
   return ReplaySwitch::on() ? std::make_shared<BlockPrograms>() : nullptr;
 }
 
-BlockPrograms::Entry* BlockPrograms::visit(uint64_t key, bool& secondVisit) {
-  secondVisit = false;
+BlockPrograms::Entry* BlockPrograms::find(uint64_t key) {
   auto found = blocks_.find(key);
-  if (found == blocks_.end()) {
-    if (blocks_.size() < kMaxBlocks) blocks_.emplace(key, Entry{1, nullptr, nullptr, nullptr});
-    return nullptr;
-  }
-  // Recorded on the second visit only: one that recorded nothing to keep
-  // is read from then on.
-  Entry& entry = found->second;
-  if (entry.entries < 2) {
-    entry.entries = 2;
-    secondVisit = true;
-  }
-  return &entry;
+  if (found != blocks_.end()) return &found->second;
+  if (blocks_.size() < kMaxBlocks) blocks_.emplace(key, Entry{1, nullptr, nullptr, nullptr});
+  return nullptr;
 }
 
 void BlockPrograms::keep(Entry& entry, BlockProgram&& program) {

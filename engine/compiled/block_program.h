@@ -39,6 +39,7 @@
 
 #include "engine/builtins/user_function.h"
 #include "engine/compiled/argument_list.h"
+#include "engine/compiled/recent_entries.h"
 #include "engine/source/reader_move.h"
 #include "engine/source/token.h"
 #include "engine/values/symbols.h"
@@ -185,8 +186,27 @@ class BlockPrograms {
   std::size_t ops_ = 0;
   std::size_t text_ = 0;
   std::unordered_map<uint64_t, Entry> blocks_;
+  RecentEntries<Entry> recent_;
   // The entry of `key`, counted; null on its first visit (or beyond the cap).
-  Entry* visit(uint64_t key, bool& secondVisit);
+  Entry* visit(uint64_t key, bool& secondVisit) {
+    secondVisit = false;
+    Entry* entry = recent_.find(key);
+    if (entry == nullptr) {
+      entry = find(key);
+      if (entry == nullptr) return nullptr;
+      recent_.note(key, entry);
+    }
+    // Recorded on the second visit only: one that recorded nothing to keep
+    // is read from then on.
+    if (entry->entries < 2) {
+      entry->entries = 2;
+      secondVisit = true;
+    }
+    return entry;
+  }
+  // The entry of `key` in the table; null, and the key counted, on its first
+  // visit (or beyond the cap).
+  Entry* find(uint64_t key);
 
   // Keys: the offset, what is done there and the reader's state.
   enum Kind : uint64_t { kBlock = 0, kLoopBody = 1, kSkip = 2, kToken = 3 };
