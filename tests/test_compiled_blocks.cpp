@@ -126,6 +126,32 @@ TEST(CompiledBlocks, CallsInsideKeptExpressions) {
   });
 }
 
+// A condition that is one expression with an operator on top is judged from
+// the operator's number once its list is compiled; anything that makes the
+// reading differ (a name that stops holding a scalar, a division by zero)
+// must show as reading shows it.
+TEST(CompiledBlocks, ConditionsJudgedFromTheirNumber) {
+  checkCases({
+      {"a parameter that holds an array on one call only",
+       "@macro(m, v) {@if (${v} + 1 > 2) {[${v}]}}@push(a, 1)@m(1)@m(2)@m(3)@m(${a})@m(4)",
+       "[2][3] 1 > 2) [[ARRAY]][4]"},
+      {"a division by zero on the condition's second line, every pass",
+       "@foreach i (1, 2, 3) {@if (${i}\n / (${i} - ${i})) {y} @else {n}}",
+       "nnn",
+       {"Error: division by zero at line 2", "Error: division by zero at line 2",
+        "Error: division by zero at line 2"}},
+      {"unary operators, parentheses and the extreme numbers",
+       "@foreach i (1, 2, 3) {@if (!((${i} - 2))) {=}@if (0 - 9223372036854775807 - ${i}) {t}@elsif (-(${i} "
+       "- 1)) {u}|}",
+       "t|=t|t|"},
+      {"a loop that stops on an operator", "@set(n, 0)@while (${n} * 2 < 7) {@set(n, ${n} + 1)${n}}", "1234"},
+      {"a condition over lines, a message after it",
+       "@foreach i (1, 2, 3) {@if (\n${i} == 2\n) {@bogus()}}",
+       "",
+       {"Undefined macro: @bogus at line 3"}},
+  });
+}
+
 // A call run from a compiled block keeps the list it reads after its name;
 // what the list's names hold, and how far the list reaches, may change
 // between passes.

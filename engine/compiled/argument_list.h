@@ -134,6 +134,10 @@ struct ArgumentList {
   TokenType continuationEnd = TokenType::CloseParen;  // the "," or ")" after it
   ReaderMove afterContinuation;
   uint32_t continuationSteps = 0;  // the work steps reading it spent
+  // A list that is one expression without calls, with an operator on top
+  // (under any parentheses): that operator's node, whose number is the
+  // expression's value as a number. -1 for any other list.
+  int32_t numberRoot = -1;
 };
 
 // The argument lists of one source, kept with its block programs. A list is

@@ -116,11 +116,7 @@ bool ParserState::useKeptContinuation(const ArgumentList& list, const Lexer::Mar
     lexer.replayMove(start, list.afterContinuation);
     return true;
   }
-  struct Slots {
-    std::vector<ObjectRef>& values;
-    std::size_t base;
-    ~Slots() { values.resize(base); }
-  } slots{compiledValues, compiledValues.size()};
+  ValueSlots slots{compiledValues, compiledValues.size()};
   if (!lookUpCompiled(list.continuation, slots.base)) return false;
   WorkBudget::spend(list.continuationSteps);
   Object result = evaluateCompiled(list.continuation, slots.base, start, value.text());

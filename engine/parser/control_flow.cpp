@@ -10,9 +10,17 @@ namespace KIV {
 
 // condition := parameters   (the first element decides)
 int ParserState::lookAtCondition() {
+  // A condition read before, with an operator on top, is judged from the
+  // operator's number (see compiledCondition).
+  const Lexer::Mark start = lexer.mark();
+  const ArgumentList* known = compiledList(start, flavorOf(Arguments::MaySharePlainNames));
+  if (known != nullptr && known->numberRoot >= 0) {
+    const int truth = compiledCondition(*known, start);
+    if (truth != kReadCondition) return truth;
+  }
   CallArguments::Lease lease(*callArguments);
   Object& parameters = lease.array();
-  if (parseParameters(parameters, Arguments::MaySharePlainNames)) return -1;
+  if (parseParametersAt(start, known, parameters, Arguments::MaySharePlainNames)) return -1;
   const ObjectArray& elements = parameters.array();
   if (elements.empty()) {
     recordError("Syntax error, expected expression");

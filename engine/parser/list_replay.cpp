@@ -29,11 +29,7 @@ int ParserState::replayArgumentList(const ArgumentList& list, const Lexer::Mark&
   }
   // The expressions' names are looked up first, into slots dropped on the
   // way out: each expression's follow the one's before it.
-  struct Slots {
-    std::vector<ObjectRef>& values;
-    std::size_t base;
-    ~Slots() { values.resize(base); }
-  } slots{compiledValues, compiledValues.size()};
+  ValueSlots slots{compiledValues, compiledValues.size()};
   std::size_t next = slots.base;
   for (const CompiledExpression& expression : list.expressions) {
     if (!lookUpCompiled(expression, next)) return -1;
@@ -101,6 +97,26 @@ int ParserState::argumentsFromBoundList(ListBinding& bound, Object& parameters) 
   }
   replayListEnd(*list, start);
   return 0;
+}
+
+// Reading a condition "(a % 3 == 0)" writes the operator's number as the
+// text of its one argument, which lookAtCondition reads back as the same
+// number (the text of every number reads back exactly). So such a list,
+// replayed, is judged from the number, with the effects of replaying it in
+// the same order: the names, the work steps, a division's message, the
+// reader left after the list. Calls and lone values go the usual way.
+int ParserState::compiledCondition(const ArgumentList& list, const Lexer::Mark& start) {
+  const CompiledExpression& expression = list.expressions[0];
+  if (!NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) return kReadCondition;
+  ValueSlots slots{compiledValues, compiledValues.size()};
+  if (!lookUpCompiled(expression, slots.base)) return kReadCondition;
+  WorkBudget::spend(list.steps);
+  // Without calls, nothing sees the nesting level the argument enters.
+  const int64_t number =
+      compiledNumber(expression, static_cast<uint32_t>(list.numberRoot), slots.base, start, {});
+  lexer.replayMove(start, list.afterName[0]);
+  replayListEnd(list, start);
+  return number != 0 ? 1 : 0;
 }
 
 const ArgumentList* ParserState::bindList(ListBinding& bound, const Lexer::Mark& start) {

@@ -32,12 +32,14 @@ bool ParserState::nextSignificantToken(Token& token) {
 // A list read again (a call in a loop or a macro) is replayed from what its
 // first reading again recorded, as far as that goes (see list_replay.cpp).
 bool ParserState::parseParameters(Object& parameters, Arguments use) {
-  startArray(parameters);
-  // A list read for copies (a branch's condition that is not looked at)
-  // is kept apart from one read for sharing at the same place.
-  const uint8_t flavor = use == Arguments::MaySharePlainNames ? 0 : ArgumentLists::kCopied;
   const Lexer::Mark start = lexer.mark();
-  if (const ArgumentList* known = compiledList(start, flavor)) {
+  return parseParametersAt(start, compiledList(start, flavorOf(use)), parameters, use);
+}
+
+bool ParserState::parseParametersAt(const Lexer::Mark& start, const ArgumentList* known, Object& parameters,
+                                    Arguments use) {
+  startArray(parameters);
+  if (known != nullptr) {
     const int replayed = replayArgumentList(*known, start, parameters, use);
     if (replayed >= 0) return replayed != 0;
   }
@@ -53,7 +55,7 @@ bool ParserState::parseParameters(Object& parameters, Arguments use) {
   const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recording);
   if (!failed && recording.complete) {
     recording.list.end = lexer.moveSince(start);
-    programs->lists.keep(start.offset, start.state, flavor, std::move(recording.list));
+    programs->lists.keep(start.offset, start.state, flavorOf(use), std::move(recording.list));
   }
   return failed;
 }

@@ -80,6 +80,15 @@ class ParserState {
   // runs. A shared element must not be changed.
   enum class Arguments { Copied, MaySharePlainNames };
   bool parseParameters(Object& parameters, Arguments use = Arguments::Copied);
+  // The same from `start`, where the reader stands, with the list compiled
+  // there for `use` (`known`, or null).
+  bool parseParametersAt(const Lexer::Mark& start, const ArgumentList* known, Object& parameters,
+                         Arguments use);
+  // A list read for copies (a branch's condition that is not looked at)
+  // is kept apart from one read for sharing at the same place.
+  static uint8_t flavorOf(Arguments use) {
+    return use == Arguments::MaySharePlainNames ? 0 : ArgumentLists::kCopied;
+  }
   // Makes `parameters` an empty array; one kept from an earlier call keeps
   // its storage.
   static void startArray(Object& parameters) {
@@ -157,6 +166,18 @@ class ParserState {
                          const Lexer::Mark& start, std::string_view value);
   Object compiledCall(const ExpressionNode& call, const Lexer::Mark& start);
   std::vector<ObjectRef> compiledValues;
+  // Slots of `compiledValues` taken from its end for one use, dropped when
+  // it ends.
+  struct ValueSlots {
+    std::vector<ObjectRef>& values;
+    std::size_t base;
+    ~ValueSlots() { values.resize(base); }
+  };
+  // A condition whose compiled list (`list`, where the reader stands at
+  // `start`) has a numberRoot, judged from the number it computes (see
+  // list_replay.cpp); kReadCondition when the list is to be read.
+  static constexpr int kReadCondition = -2;
+  int compiledCondition(const ArgumentList& list, const Lexer::Mark& start);
   // The work steps spent inside calls made from expressions so far (see
   // callValue): a recording subtracts those made while it was recording.
   uint64_t stepsInCalls = 0;
