@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/builtins/arithmetic.h"
 #include "engine/builtins/user_function.h"
 #include "engine/compiled/recent_entries.h"
 #include "engine/source/reader_move.h"
@@ -65,9 +66,9 @@ struct ExpressionNode {
   // Value: the value an expression begins with, computed before (a call's).
   enum class Kind : uint8_t { Literal, Name, Unary, Binary, Group, Value, Call };
   Kind kind = Kind::Literal;
-  uint8_t level = 0;  // Binary: 0 multiplicative, 1 additive, 2 comparison, 3 logical
+  BinaryOperator binary = BinaryOperator::Multiply;  // Binary: what it computes
   char unary = 0;     // Unary: '+', '-' or '!'
-  std::string text;   // Literal: its text; Binary: the operator's; Call: the call's ("@name")
+  std::string text;   // Literal: its text; Call: the call's ("@name")
   int64_t number = 0;  // Literal: its text as a number
   MemberPath members;  // Name: cut at its dots
   uint32_t left = 0;   // Unary, Group: the operand; Binary: the left one

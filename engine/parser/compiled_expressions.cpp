@@ -2,9 +2,9 @@
 // expression_compiler.h). Its names are looked up before anything is
 // computed: nothing that runs in between could change them, as the calls a
 // kept expression makes change no variable (see ExpressionNode).
+#include "engine/builtins/arithmetic.h"
 #include "engine/builtins/conversions.h"
 #include "engine/parser/nesting_guard.h"
-#include "engine/parser/operators.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
 
@@ -153,21 +153,7 @@ int64_t ParserState::compiledNumber(const CompiledExpression& expression, uint32
   const int64_t a = compiledNumber(expression, node.left, base, start, value);
   const int64_t b = compiledNumber(expression, node.right, base, start, value);
   int64_t result = 0;
-  bool failed = false;
-  switch (node.level) {
-    case 0:
-      failed = computeMultiplicative(node.text, a, b, result);
-      break;
-    case 1:
-      failed = computeAdditive(node.text, a, b, result);
-      break;
-    case 2:
-      failed = computeComparison(node.text, a, b, result);
-      break;
-    default:
-      failed = computeLogical(node.text, a, b, result);
-      break;
-  }
+  const bool failed = computeBinary(node.binary, a, b, result);
   if (failed) {
     lexer.setLine(static_cast<int32_t>(static_cast<uint32_t>(start.line) + node.lineStep));
     recordError("Error: division by zero");

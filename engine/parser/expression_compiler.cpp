@@ -75,8 +75,7 @@ class Compiler {
     while (position_ < count() && isOperatorOf(level, token(position_))) {
       ExpressionNode binary;
       binary.kind = ExpressionNode::Kind::Binary;
-      binary.level = static_cast<uint8_t>(level);
-      binary.text = token(position_).text;
+      binary.binary = binaryOperatorOf(static_cast<OperatorLevel>(level), token(position_).text);
       ++position_;
       uint32_t right = 0;
       if (!(level == 0 ? unary(right) : this->level(level - 1, right))) return false;

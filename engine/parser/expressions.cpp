@@ -4,6 +4,7 @@
 // computes and returns the first token it did not consume (the lookahead).
 #include <limits>
 
+#include "engine/builtins/arithmetic.h"
 #include "engine/builtins/conversions.h"
 #include "engine/parser/depth_count.h"
 #include "engine/parser/nesting_guard.h"
@@ -42,16 +43,16 @@ Object ParserState::evaluateExpression(Object& value) {
 
 // The loop shared by the two-operand levels:
 // level := next { operator next }
-Object ParserState::binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute) {
+Object ParserState::binaryLevel(Object& value, Level next, IsOperator isOperator, OperatorLevel level) {
   Object lookahead = (this->*next)(value);
-  binaryTail(value, lookahead, next, isOperator, compute);
+  binaryTail(value, lookahead, next, isOperator, level);
   return lookahead;
 }
 
 // The operators of one level after its first operand, `value`; `lookahead`
 // is replaced with the token after them.
 void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator,
-                             Compute compute) {
+                             OperatorLevel level) {
   if (value.kind() != ObjectKind::Scalar) return;
   while (isTokenObject(lookahead) && isOperator(lookahead.token())) {
     std::string op = lookahead.token().text;
@@ -60,7 +61,7 @@ void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOpe
     int64_t a = textToInteger(value.scalar());
     int64_t b = textToInteger(right.scalar());  // raises for a non-scalar operand
     int64_t result = 0;
-    if (compute(op, a, b, result)) recordError("Error: division by zero");
+    if (computeBinary(binaryOperatorOf(level, op), a, b, result)) recordError("Error: division by zero");
     integerToText(result, value.scalar());
   }
 }
@@ -97,10 +98,12 @@ void ParserState::callValueUncounted(TokenType type, const std::string& callText
 // `lookahead` after it: each level's operators in turn, innermost first, as
 // the levels return one into the other.
 void ParserState::continueExpression(Object& value, Object& lookahead) {
-  binaryTail(value, lookahead, &ParserState::parseUnary, isMultiplicativeOperator, computeMultiplicative);
-  binaryTail(value, lookahead, &ParserState::parseMultiplicative, isAdditiveOperator, computeAdditive);
-  binaryTail(value, lookahead, &ParserState::parseAdditive, isComparisonOperator, computeComparison);
-  binaryTail(value, lookahead, &ParserState::parseComparison, isLogicalOperator, computeLogical);
+  binaryTail(value, lookahead, &ParserState::parseUnary, isMultiplicativeOperator,
+             OperatorLevel::Multiplicative);
+  binaryTail(value, lookahead, &ParserState::parseMultiplicative, isAdditiveOperator,
+             OperatorLevel::Additive);
+  binaryTail(value, lookahead, &ParserState::parseAdditive, isComparisonOperator, OperatorLevel::Comparison);
+  binaryTail(value, lookahead, &ParserState::parseComparison, isLogicalOperator, OperatorLevel::Logical);
 }
 
 // An expression that begins with the call `callText` (of `type`: a macro or
@@ -141,22 +144,23 @@ Object ParserState::evaluateFromCall(TokenType type, const std::string& callText
 
 // logical := comparison { ("&&" | "||" | "^^") comparison }
 Object ParserState::parseLogical(Object& value) {
-  return binaryLevel(value, &ParserState::parseComparison, isLogicalOperator, computeLogical);
+  return binaryLevel(value, &ParserState::parseComparison, isLogicalOperator, OperatorLevel::Logical);
 }
 
 // comparison := additive { relop additive }
 Object ParserState::parseComparison(Object& value) {
-  return binaryLevel(value, &ParserState::parseAdditive, isComparisonOperator, computeComparison);
+  return binaryLevel(value, &ParserState::parseAdditive, isComparisonOperator, OperatorLevel::Comparison);
 }
 
 // additive := multiplicative { ("+" | "-") multiplicative }
 Object ParserState::parseAdditive(Object& value) {
-  return binaryLevel(value, &ParserState::parseMultiplicative, isAdditiveOperator, computeAdditive);
+  return binaryLevel(value, &ParserState::parseMultiplicative, isAdditiveOperator, OperatorLevel::Additive);
 }
 
 // multiplicative := unary { ("*" | "/" | "%") unary }
 Object ParserState::parseMultiplicative(Object& value) {
-  return binaryLevel(value, &ParserState::parseUnary, isMultiplicativeOperator, computeMultiplicative);
+  return binaryLevel(value, &ParserState::parseUnary, isMultiplicativeOperator,
+                     OperatorLevel::Multiplicative);
 }
 
 // unary := [ "+" | "-" | "!" ] group

@@ -217,10 +217,9 @@ class ParserState {
   Object parsePrimary(Object& value);
   using Level = Object (ParserState::*)(Object&);
   using IsOperator = bool (*)(const Token&);
-  // Computes `a op b`; true when the operation has no result (division by zero).
-  using Compute = bool (*)(std::string_view op, int64_t a, int64_t b, int64_t& result);
-  Object binaryLevel(Object& value, Level next, IsOperator isOperator, Compute compute);
-  void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, Compute compute);
+  // `level`: what the level's operators compute (see arithmetic.h).
+  Object binaryLevel(Object& value, Level next, IsOperator isOperator, OperatorLevel level);
+  void binaryTail(Object& value, Object& lookahead, Level next, IsOperator isOperator, OperatorLevel level);
   void continueExpression(Object& value, Object& lookahead);
   // `binding`: the call's function and list as a compiled form keeps them
   // (see CallBinding); without one they are looked up.
