@@ -152,6 +152,34 @@ TEST(CompiledBlocks, ConditionsJudgedFromTheirNumber) {
   });
 }
 
+// Expressions without calls compute from their names' values where they
+// stand; a list that mixes them with calls keeps shares of the values.
+TEST(CompiledBlocks, ExpressionsWithoutCalls) {
+  checkCases({
+      {"two expressions, a name in the second turning into an array",
+       "@macro(m, a, b) {<${a},${b}>}@foreach i (1, 2, 3, 4) {@m(${i} * 2, ${x} + 1)@if (${i} == 2) "
+       "{@push(x, 1)} "
+       "@else {@set(x, ${i})}}",
+       "<2,1><4,2> 1)<8,4>",
+       {"Syntax error, expected comma or close parenthesis at line 1 near <operator> '+'"}},
+      {"expressions longer than the room kept on the stack",
+       "@foreach i (1, 2, 3) {@eval(${i} + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 - (${i} * 2) % 3)@if (${i} "
+       "+ 1 + 2 + "
+       "3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 > 57) {!}|}",
+       "54|56|58!|"},
+      {"what follows a call, its names changing",
+       "@foreach i (1, 2, 3, 4) {@eval(@size(${l}) + ${i} * 2)@if (@size(${l}) > ${i} / 2) {+}|@push(l, "
+       "${i})}",
+       "2|5|8+|11+|"},
+      {"an expression without calls beside one with a call",
+       "@macro(m, a, b) {<${a},${b}>}@foreach i (1, 2, 3) {@m(${i} + 1, @size(${l}) * 2)@push(l, ${i})}",
+       "<2,0><3,2><4,4>"},
+      {"a lone name and a lone literal in parentheses",
+       "@macro(m, a, b) {<${a},${b}>}@foreach i (1, 2, 3) {@m((${l}), ('y'))@push(l, ${i})}",
+       "<,y><[ARRAY],y><[ARRAY],y>"},
+  });
+}
+
 // A call run from a compiled block keeps the list it reads after its name;
 // what the list's names hold, and how far the list reaches, may change
 // between passes.

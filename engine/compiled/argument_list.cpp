@@ -26,6 +26,12 @@ void ArgumentLists::keep(uint32_t offset, uint8_t state, uint8_t flavor, Argumen
   if (nodes > kMaxExpressionNodes - expressionNodes_) return;
   expressionNodes_ += nodes;
   list.numberRoot = numberRootOf(list);
+  list.callFree = true;
+  list.expressionNodes = 0;
+  for (const CompiledExpression& expression : list.expressions) {
+    list.callFree = list.callFree && !expression.hasCalls;
+    list.expressionNodes += static_cast<uint32_t>(expression.nodes.size());
+  }
   lists_.emplace(key(offset, state, flavor), std::move(list));
 }
 

@@ -139,6 +139,10 @@ struct ArgumentList {
   // (under any parentheses): that operator's node, whose number is the
   // expression's value as a number. -1 for any other list.
   int32_t numberRoot = -1;
+  // No expression of the list makes a call.
+  bool callFree = false;
+  // The nodes of all its expressions.
+  uint32_t expressionNodes = 0;
 };
 
 // The argument lists of one source, kept with its block programs. A list is

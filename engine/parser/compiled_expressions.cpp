@@ -53,17 +53,92 @@ bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size
 
 Object ParserState::evaluateCompiled(const CompiledExpression& expression, std::size_t base,
                                      const Lexer::Mark& start, std::string_view value) {
+  if (expression.hasCalls) {
+    return compiledValue(expression, static_cast<uint32_t>(expression.nodes.size() - 1), base, start, value);
+  }
+  // The slots hold the names' values for as long as this runs.
+  NameRoom room(expression.nodes.size());
+  const Object** const names = room.names();
+  for (std::size_t i = 0; i != expression.nodes.size(); ++i) names[i] = compiledValues[base + i].get();
+  return evaluateCallFree(expression, names, start, value);
+}
+
+bool ParserState::lookUpNames(const CompiledExpression& expression, const Object** names) {
+  const ExpressionNode* const nodes = expression.nodes.data();
+  const std::size_t count = expression.nodes.size();
+  for (std::size_t i = 0; i != count; ++i) {
+    const ExpressionNode& node = nodes[i];
+    if (node.kind != ExpressionNode::Kind::Name) continue;
+    const ObjectRef* found = symbols->findMembers(node.members);
+    takeNameRefusal();  // as lookupName does; a plain name renders nothing
+    const Object* object = found != nullptr ? found->get() : nullptr;
+    if (!expression.loneName && object != nullptr && object->kind() != ObjectKind::Scalar) return false;
+    names[i] = object;
+  }
+  return true;
+}
+
+Object ParserState::evaluateCallFree(const CompiledExpression& expression, const Object* const* names,
+                                     const Lexer::Mark& start, std::string_view value) {
   uint32_t root = static_cast<uint32_t>(expression.nodes.size() - 1);
-  if (expression.hasCalls) return compiledValue(expression, root, base, start, value);
   while (expression.nodes[root].kind == ExpressionNode::Kind::Group) root = expression.nodes[root].left;
   const ExpressionNode& node = expression.nodes[root];
   // A name or a literal alone keeps its value; an operator makes a number.
   if (node.kind == ExpressionNode::Kind::Name) {
-    const ObjectRef& found = compiledValues[base + root];
-    return found ? Object(*found) : Object(std::string());
+    return names[root] != nullptr ? Object(*names[root]) : Object(std::string());
   }
   if (node.kind == ExpressionNode::Kind::Literal) return Object(node.text);
-  return numberValue(compiledNumber(expression, root, base, start, value));
+  return numberValue(callFreeNumber(expression, root, names, start, value));
+}
+
+// The nodes up to `root` are its subtree in postfix order (children before
+// parents, left before right), the order in which reading computes them:
+// run on a stack of numbers, they compute what reading computes, and a
+// division by zero reports where reading reports it.
+int64_t ParserState::callFreeNumber(const CompiledExpression& expression, uint32_t root,
+                                    const Object* const* names, const Lexer::Mark& start,
+                                    std::string_view value) {
+  constexpr uint32_t kLocal = 16;
+  int64_t local[kLocal];
+  std::vector<int64_t> large;
+  int64_t* stack = local;
+  if (root >= kLocal) {
+    large.resize(root + 1);
+    stack = large.data();
+  }
+  std::size_t top = 0;
+  const ExpressionNode* const nodes = expression.nodes.data();
+  for (uint32_t i = 0; i <= root; ++i) {
+    const ExpressionNode& node = nodes[i];
+    switch (node.kind) {
+      case ExpressionNode::Kind::Literal:
+        stack[top++] = node.number;
+        break;
+      case ExpressionNode::Kind::Value:
+        stack[top++] = textToInteger(value);
+        break;
+      case ExpressionNode::Kind::Name:
+        stack[top++] = names[i] != nullptr ? textToInteger(names[i]->text()) : 0;
+        break;
+      case ExpressionNode::Kind::Group:
+      case ExpressionNode::Kind::Call:  // none: the expression has no calls
+        break;
+      case ExpressionNode::Kind::Unary:
+        stack[top - 1] = applyUnary(node.unary, stack[top - 1]);
+        break;
+      case ExpressionNode::Kind::Binary: {
+        --top;
+        int64_t result = 0;
+        if (computeBinary(node.binary, stack[top - 1], stack[top], result)) {
+          lexer.setLine(static_cast<int32_t>(static_cast<uint32_t>(start.line) + node.lineStep));
+          recordError("Error: division by zero");
+        }
+        stack[top - 1] = result;
+        break;
+      }
+    }
+  }
+  return stack[top - 1];
 }
 
 // The same for an expression with calls: a call alone (maybe in
@@ -116,11 +191,18 @@ bool ParserState::useKeptContinuation(const ArgumentList& list, const Lexer::Mar
     lexer.replayMove(start, list.afterContinuation);
     return true;
   }
-  ValueSlots slots{compiledValues, compiledValues.size()};
-  if (!lookUpCompiled(list.continuation, slots.base)) return false;
-  WorkBudget::spend(list.continuationSteps);
-  Object result = evaluateCompiled(list.continuation, slots.base, start, value.text());
-  value = std::move(result);
+  if (!list.continuation.hasCalls) {
+    NameRoom room(list.continuation.nodes.size());
+    if (!lookUpNames(list.continuation, room.names())) return false;
+    WorkBudget::spend(list.continuationSteps);
+    value = evaluateCallFree(list.continuation, room.names(), start, value.text());
+  } else {
+    ValueSlots slots{compiledValues, compiledValues.size()};
+    if (!lookUpCompiled(list.continuation, slots.base)) return false;
+    WorkBudget::spend(list.continuationSteps);
+    Object result = evaluateCompiled(list.continuation, slots.base, start, value.text());
+    value = std::move(result);
+  }
   lexer.replayMove(start, list.afterContinuation);
   return true;
 }
@@ -138,7 +220,6 @@ int64_t ParserState::compiledNumber(const CompiledExpression& expression, uint32
       return found ? textToInteger(found->text()) : 0;
     }
     case ExpressionNode::Kind::Group: {
-      if (!expression.hasCalls) return compiledNumber(expression, node.left, base, start, value);
       NestingGuard guard(NestingGuard::kExpressionLimit);
       return compiledNumber(expression, node.left, base, start, value);
     }

@@ -29,6 +29,7 @@ int ParserState::replayArgumentList(const ArgumentList& list, const Lexer::Mark&
   }
   // The expressions' names are looked up first, into slots dropped on the
   // way out: each expression's follow the one's before it.
+  if (list.callFree) return replayCallFreeList(list, start, parameters, use);
   ValueSlots slots{compiledValues, compiledValues.size()};
   std::size_t next = slots.base;
   for (const CompiledExpression& expression : list.expressions) {
@@ -37,6 +38,21 @@ int ParserState::replayArgumentList(const ArgumentList& list, const Lexer::Mark&
   }
   WorkBudget::spend(list.steps);
   return replayItems(list, start, parameters, use, slots.base);
+}
+
+// The same for a list whose expressions make no call: their names are
+// looked up to plain pointers (see lookUpNames). Out of line, so that the
+// room it takes costs the other lists nothing.
+[[gnu::noinline]] int ParserState::replayCallFreeList(const ArgumentList& list, const Lexer::Mark& start,
+                                                      Object& parameters, Arguments use) {
+  NameRoom room(list.expressionNodes);
+  const Object** next = room.names();
+  for (const CompiledExpression& expression : list.expressions) {
+    if (!lookUpNames(expression, next)) return -1;
+    next += expression.nodes.size();
+  }
+  WorkBudget::spend(list.steps);
+  return replayItems(list, start, parameters, use, 0, room.names());
 }
 
 // A name or a literal of a list being replayed, as parseParameterTail gives
@@ -108,12 +124,12 @@ int ParserState::argumentsFromBoundList(ListBinding& bound, Object& parameters) 
 int ParserState::compiledCondition(const ArgumentList& list, const Lexer::Mark& start) {
   const CompiledExpression& expression = list.expressions[0];
   if (!NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) return kReadCondition;
-  ValueSlots slots{compiledValues, compiledValues.size()};
-  if (!lookUpCompiled(expression, slots.base)) return kReadCondition;
+  NameRoom room(expression.nodes.size());
+  if (!lookUpNames(expression, room.names())) return kReadCondition;
   WorkBudget::spend(list.steps);
   // Without calls, nothing sees the nesting level the argument enters.
   const int64_t number =
-      compiledNumber(expression, static_cast<uint32_t>(list.numberRoot), slots.base, start, {});
+      callFreeNumber(expression, static_cast<uint32_t>(list.numberRoot), room.names(), start, {});
   lexer.replayMove(start, list.afterName[0]);
   replayListEnd(list, start);
   return number != 0 ? 1 : 0;
@@ -137,7 +153,7 @@ const ArgumentList* ParserState::bindList(ListBinding& bound, const Lexer::Mark&
 // after another's (see lookUpCompiled), and its items hold the expressions
 // in that order.
 int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
-                             Arguments use, std::size_t slots) {
+                             Arguments use, std::size_t slots, const Object* const* names) {
   std::size_t slot = slots;
   ObjectArray& values = parameters.array();
   if (values.capacity() < list.members.size()) values.reserve(list.members.size());
@@ -156,7 +172,8 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
       // can see it (a name or a literal runs nothing).
       NestingGuard guard(NestingGuard::kExpressionLimit);
       const CompiledExpression& expression = list.expressions[list.expression[i]];
-      Object value = evaluateCompiled(expression, slot, start);
+      Object value = names != nullptr ? evaluateCallFree(expression, names + slot, start, {})
+                                      : evaluateCompiled(expression, slot, start);
       slot += expression.nodes.size();
       lexer.replayMove(start, list.afterName[i]);
       values.push_back(ObjectRef::emplace(std::move(value)));
@@ -169,7 +186,7 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
   }
   if (list.endsInCall) {
     // The names' values are not held while the call runs.
-    compiledValues.resize(slots);
+    if (names == nullptr) compiledValues.resize(slots);
     return continueAfterCall(list, start, parameters, use, sharedCount) ? 1 : 0;
   }
   replayListEnd(list, start);

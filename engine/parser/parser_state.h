@@ -133,8 +133,12 @@ class ParserState {
   // whether it failed, as parseParameters says.
   // `use`: how the list's reading starts (see parseParameterTail).
   int replayArgumentList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
+  int replayCallFreeList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                         Arguments use);
+  // Where the expressions' names were looked up: `names` for a list without
+  // calls (ArgumentList::callFree), else `compiledValues` from `slots` on.
   int replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
-                  std::size_t slots);
+                  std::size_t slots, const Object* const* names = nullptr);
   bool continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                          std::size_t sharedCount);
   void replayPlainItem(const ArgumentList& list, std::size_t item, bool share, ObjectArray& values);
@@ -166,7 +170,36 @@ class ParserState {
                          const Lexer::Mark& start, std::string_view value);
   Object compiledCall(const ExpressionNode& call, const Lexer::Mark& start);
   std::vector<ObjectRef> compiledValues;
-  // Slots of `compiledValues` taken from its end for one use, dropped when
+  // Expressions without calls: nothing runs between looking their names up
+  // and computing, so the names' values are used where they stand, through
+  // plain pointers (`names`: one per node, see NameRoom). False when
+  // a name under an operator holds something else than a scalar.
+  bool lookUpNames(const CompiledExpression& expression, const Object** names);
+  Object evaluateCallFree(const CompiledExpression& expression, const Object* const* names,
+                          const Lexer::Mark& start, std::string_view value);
+  int64_t callFreeNumber(const CompiledExpression& expression, uint32_t root, const Object* const* names,
+                         const Lexer::Mark& start, std::string_view value);
+  // Room for the names of call-free expressions: one pointer per node, on
+  // the stack for the usual small ones.
+  class NameRoom {
+   public:
+    explicit NameRoom(std::size_t nodes) {
+      if (nodes > kLocal) {
+        large_ = std::make_unique<const Object*[]>(nodes);
+        names_ = large_.get();
+      }
+    }
+    NameRoom(const NameRoom&) = delete;
+    NameRoom& operator=(const NameRoom&) = delete;
+    const Object** names() { return names_; }
+
+   private:
+    static constexpr std::size_t kLocal = 16;
+    const Object* local_[kLocal];
+    const Object** names_ = local_;
+    std::unique_ptr<const Object*[]> large_;
+  };
+  // Slots taken from the end of `compiledValues` for one use, dropped when
   // it ends.
   struct ValueSlots {
     std::vector<ObjectRef>& values;

@@ -361,11 +361,13 @@ bool Symbols::splitPlainName(std::string_view name, MemberPath& members) {
 // Nothing runs during the walk that could release a value (making a deferred
 // hash only adds values), so the members on the way are held by their
 // holders, and only the result is taken as a handle.
-bool Symbols::lookupMembers(const MemberPath& members, ObjectRef& result) {
-  if (members.empty()) return true;  // the empty name
+// The walk of lookupMembers and findMembers, inline in both: lookupMembers
+// runs for nearly every name a compiled block reads.
+[[gnu::always_inline]] inline const ObjectRef* Symbols::walkMembers(const MemberPath& members) {
+  if (members.empty()) return nullptr;  // the empty name
   const NearKey* member = members.data();
   const NearKey* const last = member + (members.size() - 1);
-  if (member->empty() || root_.kind() != ObjectKind::Hash) return true;
+  if (member->empty() || root_.kind() != ObjectKind::Hash) return nullptr;
   // The first member is a top-level name, which a macro's parameter may
   // stand in front of.
   const ObjectRef* found;
@@ -373,26 +375,34 @@ bool Symbols::lookupMembers(const MemberPath& members, ObjectRef& result) {
   if (bound == kUnbound) {
     const ObjectHash& entries = root_.hash();
     const auto entry = entries.findNear(*member);
-    if (entry == entries.end()) return true;
+    if (entry == entries.end()) return nullptr;
     found = &entry->second;
   } else {
-    if (!parameters_[bound].present) return true;
+    if (!parameters_[bound].present) return nullptr;
     found = &parameters_[bound].value;
   }
   for (;;) {
     const ObjectRef& value = *found;
-    if (member == last) {
-      result = value;
-      return false;
-    }
-    if (!value || value->kind() != ObjectKind::Hash) return true;
+    if (member == last) return found;
+    if (!value || value->kind() != ObjectKind::Hash) return nullptr;
     ++member;
-    if (member->empty()) return true;
+    if (member->empty()) return nullptr;
     const ObjectHash& entries = value->hash();
     const auto entry = entries.findNear(*member);
-    if (entry == entries.end()) return true;
+    if (entry == entries.end()) return nullptr;
     found = &entry->second;
   }
+}
+
+bool Symbols::lookupMembers(const MemberPath& members, ObjectRef& result) {
+  const ObjectRef* found = walkMembers(members);
+  if (found == nullptr) return true;
+  result = *found;
+  return false;
+}
+
+const ObjectRef* Symbols::findMembers(const MemberPath& members) {
+  return walkMembers(members);
 }
 
 // writeWalk over a name already cut at its dots: every member but the last

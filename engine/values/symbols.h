@@ -54,6 +54,10 @@ class Symbols {
   // Each member keeps where it was found last time (see NearKey).
   static bool splitPlainName(std::string_view name, MemberPath& members);
   bool lookupMembers(const MemberPath& members, ObjectRef& result);
+  // The entry lookupMembers would share, left where it is (null when the
+  // name is missing): for a caller that uses the value before anything else
+  // runs, and so needs no share of its own.
+  const ObjectRef* findMembers(const MemberPath& members);
   // The same for lookupForWrite: what it makes on the way is made alike.
   bool lookupMembersForWrite(const MemberPath& members, ObjectRef& result);
 
@@ -85,6 +89,7 @@ class Symbols {
   TemplateRenderer renderer() const { return renderer_; }
 
  private:
+  const ObjectRef* walkMembers(const MemberPath& members);
   bool walkMembersForWrite(const MemberPath& members, ObjectRef& result);
 
   struct Parameter {
