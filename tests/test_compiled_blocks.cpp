@@ -180,6 +180,22 @@ TEST(CompiledBlocks, ExpressionsWithoutCalls) {
   });
 }
 
+// @set of a list read before that computes a number stores the number
+// without an argument list around it; where it lands must not change.
+TEST(CompiledBlocks, NumbersSetFromCompiledLists) {
+  checkCases({
+      {"targets rendered, dotted, invalid and the loop's own variable",
+       "@foreach i (1, 2, 3) {@set(a_${i}, ${i} * 2)@set(h.${i}, ${i} + 1)@set(h..x, ${i} / 0)@set(i, ${i} - "
+       "9)[${i}]}"
+       "${a_1}${a_2}${a_3}|${h.1}${h.2}${h.3}",
+       "[-8][-7][-6]246|234",
+       {"Error: division by zero at line 1", "Invalid symbol at line 1", "Error: division by zero at line 1",
+        "Invalid symbol at line 1", "Error: division by zero at line 1", "Invalid symbol at line 1"}},
+      {"a macro's parameter and a variable of the caller",
+       "@macro(m, p) {@set(p, ${p} + 1)@set(n, ${n} + ${p})}@foreach i (1, 2, 3) {@m(${i})}${n}", "9"},
+  });
+}
+
 // A call run from a compiled block keeps the list it reads after its name;
 // what the list's names hold, and how far the list reaches, may change
 // between passes.

@@ -116,4 +116,10 @@ int32_t cDecimalToInt32(const char* text) {
   return static_cast<int32_t>(value);  // -kCap is exactly INT32_MIN
 }
 
+Object numberValue(int64_t number) {
+  Object value(ObjectKind::Scalar);
+  integerToText(number, value.scalar());
+  return value;
+}
+
 }  // namespace KIV

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/values/object.h"
 #include "engine/values/value_memory.h"
 
 namespace KIV {
@@ -26,6 +27,9 @@ int64_t textToInteger(std::string_view text);
 void integerToText(int64_t value, std::string& text);
 void integerToText(int64_t value, Text& text);
 std::string integerToText(int64_t value);
+// A computed number as a value: its text written straight into the value's
+// own storage, without a text of its own to copy first.
+Object numberValue(int64_t number);
 
 // Like the C library's atoi: leading white space, optional sign, digits up to
 // the first other byte; 0 without digits. Saturates outside the 32-bit range.

@@ -10,18 +10,6 @@
 
 namespace KIV {
 
-namespace {
-
-// A computed number's value: its text written straight into the value's own
-// storage, without a text of its own to copy first.
-Object numberValue(int64_t number) {
-  Object value(ObjectKind::Scalar);
-  integerToText(number, value.scalar());
-  return value;
-}
-
-}  // namespace
-
 bool ParserState::lookUpCompiled(const CompiledExpression& expression, std::size_t base) {
   const ExpressionNode* const nodes = expression.nodes.data();
   const std::size_t count = expression.nodes.size();

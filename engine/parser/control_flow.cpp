@@ -11,13 +11,12 @@ namespace KIV {
 // condition := parameters   (the first element decides)
 int ParserState::lookAtCondition() {
   // A condition read before, with an operator on top, is judged from the
-  // operator's number (see compiledCondition).
+  // operator's number (see numberOfList).
   const Lexer::Mark start = lexer.mark();
   const ArgumentList* known = compiledList(start, flavorOf(Arguments::MaySharePlainNames));
-  if (known != nullptr && known->numberRoot >= 0) {
-    const int truth = compiledCondition(*known, start);
-    if (truth != kReadCondition) return truth;
-  }
+  int64_t number = 0;
+  if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number))
+    return number != 0 ? 1 : 0;
   CallArguments::Lease lease(*callArguments);
   Object& parameters = lease.array();
   if (parseParametersAt(start, known, parameters, Arguments::MaySharePlainNames)) return -1;

@@ -115,24 +115,24 @@ int ParserState::argumentsFromBoundList(ListBinding& bound, Object& parameters) 
   return 0;
 }
 
-// Reading a condition "(a % 3 == 0)" writes the operator's number as the
-// text of its one argument, which lookAtCondition reads back as the same
-// number (the text of every number reads back exactly). So such a list,
-// replayed, is judged from the number, with the effects of replaying it in
-// the same order: the names, the work steps, a division's message, the
-// reader left after the list. Calls and lone values go the usual way.
-int ParserState::compiledCondition(const ArgumentList& list, const Lexer::Mark& start) {
+// A list that is one expression with an operator on top, "(a % 3 == 0)",
+// gives as its one argument the text of the operator's number; a condition
+// reads that text back as the same number (the text of every number reads
+// back exactly), and @set stores it. So such a list, replayed, gives the
+// number itself, with the effects of replaying it in the same order: the
+// names, the work steps, a division's message, the reader left after the
+// list. False, before any effect, when the list is to be read.
+bool ParserState::numberOfList(const ArgumentList& list, const Lexer::Mark& start, int64_t& number) {
   const CompiledExpression& expression = list.expressions[0];
-  if (!NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) return kReadCondition;
+  if (!NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) return false;
   NameRoom room(expression.nodes.size());
-  if (!lookUpNames(expression, room.names())) return kReadCondition;
+  if (!lookUpNames(expression, room.names())) return false;
   WorkBudget::spend(list.steps);
   // Without calls, nothing sees the nesting level the argument enters.
-  const int64_t number =
-      callFreeNumber(expression, static_cast<uint32_t>(list.numberRoot), room.names(), start, {});
+  number = callFreeNumber(expression, static_cast<uint32_t>(list.numberRoot), room.names(), start, {});
   lexer.replayMove(start, list.afterName[0]);
   replayListEnd(list, start);
-  return number != 0 ? 1 : 0;
+  return true;
 }
 
 const ArgumentList* ParserState::bindList(ListBinding& bound, const Lexer::Mark& start) {

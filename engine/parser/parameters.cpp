@@ -193,9 +193,16 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
 // (see parseParameters), its arguments all copies.
 bool ParserState::parseNamedParameters(std::string& name, Object& parameters,
                                        const ArgumentList** replayedFrom) {
-  parameters.reset(ObjectKind::Array);
   const Lexer::Mark start = lexer.mark();
-  if (const ArgumentList* known = compiledList(start, ArgumentLists::kNamed)) {
+  return parseNamedParametersAt(start, compiledList(start, ArgumentLists::kNamed), name, parameters,
+                                replayedFrom);
+}
+
+bool ParserState::parseNamedParametersAt(const Lexer::Mark& start, const ArgumentList* known,
+                                         std::string& name, Object& parameters,
+                                         const ArgumentList** replayedFrom) {
+  parameters.reset(ObjectKind::Array);
+  if (known != nullptr) {
     name = known->name;
     const int replayed = replayArgumentList(*known, start, parameters, Arguments::Copied);
     if (replayed >= 0) {

@@ -206,11 +206,10 @@ class ParserState {
     std::size_t base;
     ~ValueSlots() { values.resize(base); }
   };
-  // A condition whose compiled list (`list`, where the reader stands at
-  // `start`) has a numberRoot, judged from the number it computes (see
-  // list_replay.cpp); kReadCondition when the list is to be read.
-  static constexpr int kReadCondition = -2;
-  int compiledCondition(const ArgumentList& list, const Lexer::Mark& start);
+  // The number a compiled list with a numberRoot gives (`list`, where the
+  // reader stands at `start`; see list_replay.cpp); false when the list is
+  // to be read.
+  bool numberOfList(const ArgumentList& list, const Lexer::Mark& start, int64_t& number);
   // The work steps spent inside calls made from expressions so far (see
   // callValue): a recording subtracts those made while it was recording.
   uint64_t stepsInCalls = 0;
@@ -222,6 +221,10 @@ class ParserState {
   // `replayedFrom`: set to the compiled list when the list was replayed.
   bool parseNamedParameters(std::string& name, Object& parameters,
                             const ArgumentList** replayedFrom = nullptr);
+  // The same from `start`, where the reader stands, with the named list
+  // compiled there (`known`, or null).
+  bool parseNamedParametersAt(const Lexer::Mark& start, const ArgumentList* known, std::string& name,
+                              Object& parameters, const ArgumentList** replayedFrom);
   bool parseNameList(std::vector<std::string>& names);
   bool nextSignificantToken(Token& token);
   Token lookAtToken();

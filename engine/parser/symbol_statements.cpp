@@ -1,6 +1,7 @@
 // @set, @setif, @unset, @push, @pop and @keys: the statements that change
 // variables. Values are assigned in place, so every holder of the target
 // sees the change. None of them writes output.
+#include "engine/builtins/conversions.h"
 #include "engine/parser/parser_state.h"
 
 namespace KIV {
@@ -30,10 +31,24 @@ void assignValueOf(Object& target, Object& parameters) {
 
 // set := "@set" "(" id [ "," expression { "," expression } ] ")"
 void ParserState::setStatement() {
+  // A list read before that computes a number stores it without an
+  // argument list around it (see numberOfList).
+  const Lexer::Mark start = lexer.mark();
+  const ArgumentList* known = compiledList(start, ArgumentLists::kNamed);
+  int64_t number = 0;
+  if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number)) {
+    ObjectRef target;
+    if (lookupTarget(known->name, known, target)) {
+      recordError("Invalid symbol");
+      return;
+    }
+    *target = numberValue(number);
+    return;
+  }
   std::string name;
   Object parameters;
   const ArgumentList* compiled = nullptr;
-  if (parseNamedParameters(name, parameters, &compiled)) return;
+  if (parseNamedParametersAt(start, known, name, parameters, &compiled)) return;
   if (parameters.array().empty()) {
     symbols->set(name, std::string());
     takeNameRefusal();
