@@ -212,6 +212,17 @@ int64_t ParserState::compiledNumber(const CompiledExpression& expression, uint32
       return compiledNumber(expression, node.left, base, start, value);
     }
     case ExpressionNode::Kind::Call:
+      // The call's text is read as a number where it comes, not made into a
+      // value first (callValue would make the same text one).
+      if (openRecordings == 0) {
+        lexer.replayMove(start, node.afterName);
+        if (node.callType != TokenType::UserMacro) {
+          return textToInteger(keywordBuiltin(node.callType, &node.call.arguments).text);
+        }
+        CallOutputs::Lease output(*callOutputs);
+        callUserMacro(node.text, &output.stream(), &node.call);
+        return textToInteger(output.text());
+      }
       return textToInteger(compiledCall(node, start).text());
     case ExpressionNode::Kind::Unary: {
       return applyUnary(node.unary, compiledNumber(expression, node.left, base, start, value));
