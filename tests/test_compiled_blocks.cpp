@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "engine/parser/parser.h"
 #include "engine/parser/work_budget.h"
@@ -11,6 +12,7 @@
 #include "support/harness.h"
 
 using dorvil_test::checkCases;
+using dorvil_test::repeat;
 
 TEST(CompiledBlocks, StatementsThatChangeBetweenPasses) {
   checkCases({
@@ -158,6 +160,20 @@ TEST(CompiledBlocks, ConditionsJudgedFromTheirNumber) {
        "@foreach i (1, 2, 3) {@if (\n${i} == 2\n) {@bogus()}}",
        "",
        {"Undefined macro: @bogus at line 3"}},
+      {"calls under the operator, their messages and names changing",
+       "@foreach i (1, 2, 3, 4) {@if (@size(${l}) > 1 && @compare(${x}\n) != 0) {y}@set(n, @uc(${x}) + "
+       "${i})${n}|@push(l, "
+       "${i})@if (${i} == 2) {@push(x, 1)} @else {@set(x, ${i})}}",
+       "1|3|y3|y7|",
+       {"Error: @compare takes two parameters at line 2", "Error: @compare takes two parameters at line 2",
+        "Error: @compare takes two parameters at line 2", "Error reported by function @uc() at line 2",
+        "Error: @compare takes two parameters at line 2"}},
+      {"calls in deep parentheses, up to the nesting bound",
+       "@macro(r, n) {@if (" + std::string(20, '(') + "@size(${n}) + ${n}" + std::string(20, ')') +
+           ") {x}@set(m, " + std::string(20, '(') + "@size(${n}) * 2" + std::string(20, ')') +
+           ")${m}@r(${n})}@r(1)",
+       repeat("x2", 29) + "(1) + 1" + std::string(21, ')') + " x",
+       {"Error: expression nested too deeply at line 1"}},
   });
 }
 

@@ -8,7 +8,7 @@ int32_t numberRootOf(const ArgumentList& list) {
   if (list.endsInCall || list.isLiteral.size() != 1 || list.isLiteral[0] != ArgumentList::kExpression)
     return -1;
   const CompiledExpression& expression = list.expressions[0];
-  if (expression.hasCalls || expression.nodes.empty()) return -1;
+  if (expression.nodes.empty()) return -1;
   uint32_t root = static_cast<uint32_t>(expression.nodes.size() - 1);
   while (expression.nodes[root].kind == ExpressionNode::Kind::Group) root = expression.nodes[root].left;
   const ExpressionNode::Kind top = expression.nodes[root].kind;

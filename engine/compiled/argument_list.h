@@ -135,9 +135,9 @@ struct ArgumentList {
   TokenType continuationEnd = TokenType::CloseParen;  // the "," or ")" after it
   ReaderMove afterContinuation;
   uint32_t continuationSteps = 0;  // the work steps reading it spent
-  // A list that is one expression without calls, with an operator on top
-  // (under any parentheses): that operator's node, whose number is the
-  // expression's value as a number. -1 for any other list.
+  // A list that is one expression with an operator on top (under any
+  // parentheses): that operator's node, whose number is the expression's
+  // value as a number. -1 for any other list.
   int32_t numberRoot = -1;
   // No expression of the list makes a call.
   bool callFree = false;

@@ -125,11 +125,22 @@ int ParserState::argumentsFromBoundList(ListBinding& bound, Object& parameters) 
 bool ParserState::numberOfList(const ArgumentList& list, const Lexer::Mark& start, int64_t& number) {
   const CompiledExpression& expression = list.expressions[0];
   if (!NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) return false;
-  NameRoom room(expression.nodes.size());
-  if (!lookUpNames(expression, room.names())) return false;
-  WorkBudget::spend(list.steps);
-  // Without calls, nothing sees the nesting level the argument enters.
-  number = callFreeNumber(expression, static_cast<uint32_t>(list.numberRoot), room.names(), start, {});
+  if (expression.hasCalls) {
+    ValueSlots slots{compiledValues, compiledValues.size()};
+    if (!lookUpCompiled(expression, slots.base)) return false;
+    WorkBudget::spend(list.steps);
+    // Reading enters a level for the argument, which the calls see, and
+    // the parentheses over the operator, each a level deeper.
+    NestingGuard guard(NestingGuard::kExpressionLimit);
+    number =
+        compiledNumber(expression, static_cast<uint32_t>(expression.nodes.size() - 1), slots.base, start, {});
+  } else {
+    NameRoom room(expression.nodes.size());
+    if (!lookUpNames(expression, room.names())) return false;
+    WorkBudget::spend(list.steps);
+    // Without calls, nothing sees the nesting level the argument enters.
+    number = callFreeNumber(expression, static_cast<uint32_t>(list.numberRoot), room.names(), start, {});
+  }
   lexer.replayMove(start, list.afterName[0]);
   replayListEnd(list, start);
   return true;
