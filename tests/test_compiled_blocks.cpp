@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/compiled/argument_list.h"
 #include "engine/parser/parser.h"
 #include "engine/parser/work_budget.h"
 #include "engine/source/replay_switch.h"
@@ -219,6 +220,45 @@ TEST(CompiledBlocks, NumbersSetFromCompiledLists) {
       {"a macro's parameter and a variable of the caller",
        "@macro(m, p) {@set(p, ${p} + 1)@set(n, ${n} + ${p})}@foreach i (1, 2, 3) {@m(${i})}${n}", "9"},
   });
+}
+
+// Expressions without calls run their nodes in order on a stack of numbers:
+// a list whose nodes are not one tree in postfix order is not kept.
+TEST(CompiledBlocks, ListsKeptOnlyWithNodesInPostfixOrder) {
+  const auto leaf = [](int64_t number) {
+    KIV::ExpressionNode node;
+    node.kind = KIV::ExpressionNode::Kind::Literal;
+    node.number = number;
+    return node;
+  };
+  const auto operation = [](uint32_t left, uint32_t right) {
+    KIV::ExpressionNode node;
+    node.kind = KIV::ExpressionNode::Kind::Binary;
+    node.binary = KIV::BinaryOperator::Subtract;
+    node.left = left;
+    node.right = right;
+    return node;
+  };
+  const auto listOf = [](std::vector<KIV::ExpressionNode> nodes) {
+    KIV::ArgumentList list;
+    list.members.resize(1);
+    list.isLiteral = {KIV::ArgumentList::kExpression};
+    list.expression = {0};
+    list.expressions.resize(1);
+    list.expressions[0].nodes = std::move(nodes);
+    list.afterName.resize(1);
+    return list;
+  };
+  KIV::ArgumentLists lists;
+  lists.keep(0, 0, 0, listOf({leaf(5), leaf(2), operation(0, 1)}));
+  lists.keep(8, 0, 0, listOf({operation(1, 2), leaf(5), leaf(2)}));
+  lists.keep(16, 0, 0, listOf({leaf(5), leaf(2), operation(1, 0)}));
+  lists.keep(24, 0, 0, listOf({leaf(5), leaf(2)}));
+  ASSERT_NE(lists.find(0, 0, 0), nullptr);
+  EXPECT_EQ(lists.find(0, 0, 0)->numberRoot, 2);
+  EXPECT_EQ(lists.find(8, 0, 0), nullptr);
+  EXPECT_EQ(lists.find(16, 0, 0), nullptr);
+  EXPECT_EQ(lists.find(24, 0, 0), nullptr);
 }
 
 // A call run from a compiled block keeps the list it reads after its name;

@@ -1,8 +1,38 @@
 #include "engine/compiled/argument_list.h"
 
+#include <vector>
+
 namespace KIV {
 
 namespace {
+
+// Whether the nodes are one tree in postfix order: each node's operands are
+// the subtrees that end right before it. The compiler makes them so; running
+// the nodes in order on a stack of numbers (as call-free expressions are
+// run) relies on it, so a list that is not is never kept.
+bool inPostfixOrder(const CompiledExpression& expression) {
+  std::vector<uint32_t> roots;  // the roots of the subtrees made so far
+  for (uint32_t i = 0; i < expression.nodes.size(); ++i) {
+    const ExpressionNode& node = expression.nodes[i];
+    switch (node.kind) {
+      case ExpressionNode::Kind::Unary:
+      case ExpressionNode::Kind::Group:
+        if (roots.empty() || roots.back() != node.left) return false;
+        roots.back() = i;
+        break;
+      case ExpressionNode::Kind::Binary:
+        if (roots.size() < 2 || roots.back() != node.right || roots[roots.size() - 2] != node.left)
+          return false;
+        roots.pop_back();
+        roots.back() = i;
+        break;
+      default:
+        roots.push_back(i);
+        break;
+    }
+  }
+  return roots.size() == 1;
+}
 
 int32_t numberRootOf(const ArgumentList& list) {
   if (list.endsInCall || list.isLiteral.size() != 1 || list.isLiteral[0] != ArgumentList::kExpression)
@@ -21,6 +51,10 @@ int32_t numberRootOf(const ArgumentList& list) {
 
 void ArgumentLists::keep(uint32_t offset, uint8_t state, uint8_t flavor, ArgumentList&& list) {
   if (lists_.size() >= kMaxLists) return;
+  if (list.keptContinuation && !inPostfixOrder(list.continuation)) return;
+  for (const CompiledExpression& expression : list.expressions) {
+    if (!inPostfixOrder(expression)) return;
+  }
   std::size_t nodes = list.continuation.nodes.size();
   for (const CompiledExpression& expression : list.expressions) nodes += expression.nodes.size();
   if (nodes > kMaxExpressionNodes - expressionNodes_) return;

@@ -15,8 +15,9 @@ int ParserState::lookAtCondition() {
   const Lexer::Mark start = lexer.mark();
   const ArgumentList* known = compiledList(start, flavorOf(Arguments::MaySharePlainNames));
   int64_t number = 0;
-  if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number))
+  if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number)) {
     return number != 0 ? 1 : 0;
+  }
   CallArguments::Lease lease(*callArguments);
   Object& parameters = lease.array();
   if (parseParametersAt(start, known, parameters, Arguments::MaySharePlainNames)) return -1;
