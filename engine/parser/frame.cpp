@@ -92,10 +92,20 @@ bool ParserState::lookupNameForWrite(const std::string& name, ObjectRef& result)
 }
 
 bool ParserState::lookupTarget(const std::string& name, const ArgumentList* list, ObjectRef& result) {
-  if (list == nullptr || list->nameMembers.empty()) return lookupNameForWrite(name, result);
-  const bool failed = symbols->lookupMembersForWrite(list->nameMembers, result);
-  takeNameRefusal();  // as lookupNameForWrite does; a plain name renders nothing
+  bool failed;
+  if (list == nullptr || list->nameMembers.empty()) {
+    failed = lookupNameForWrite(name, result);
+  } else {
+    failed = symbols->lookupMembersForWrite(list->nameMembers, result);
+    takeNameRefusal();  // as lookupNameForWrite does; a plain name renders nothing
+  }
+  if (failed) recordInvalidSymbol();
   return failed;
+}
+
+// Out of line: the message's text is made only when a target fails.
+[[gnu::cold, gnu::noinline]] void ParserState::recordInvalidSymbol() {
+  recordError("Invalid symbol");
 }
 
 // Asked after every name looked up, and nearly always with nothing waiting:

@@ -316,9 +316,12 @@ class ParserState {
   // happened while a name was expanded.
   bool lookupName(const std::string& name, ObjectRef& result);
   bool lookupNameForWrite(const std::string& name, ObjectRef& result);
-  // The same for the name of a named list, found through its members when
-  // the list was replayed from its compiled form (`list`, or null).
+  // The same for the target of a named list (@set and its kin), found
+  // through its members when the list was replayed from its compiled form
+  // (`list`, or null); a target that cannot be had is reported ("Invalid
+  // symbol").
   bool lookupTarget(const std::string& name, const ArgumentList* list, ObjectRef& result);
+  void recordInvalidSymbol();
 
   std::unique_ptr<Buffer> ownBuffer;
   Lexer lexer;

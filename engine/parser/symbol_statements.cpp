@@ -38,10 +38,7 @@ void ParserState::setStatement() {
   int64_t number = 0;
   if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number)) {
     ObjectRef target;
-    if (lookupTarget(known->name, known, target)) {
-      recordError("Invalid symbol");
-      return;
-    }
+    if (lookupTarget(known->name, known, target)) return;
     *target = numberValue(number);
     return;
   }
@@ -55,10 +52,7 @@ void ParserState::setStatement() {
     return;
   }
   ObjectRef target;
-  if (lookupTarget(name, compiled, target)) {
-    recordError("Invalid symbol");
-    return;
-  }
+  if (lookupTarget(name, compiled, target)) return;
   assignValueOf(*target, parameters);
 }
 
@@ -72,10 +66,7 @@ void ParserState::setIfStatement() {
   takeNameRefusal();
   if (!empty || parameters.array().empty()) return;
   ObjectRef target;
-  if (lookupTarget(name, compiled, target)) {
-    recordError("Invalid symbol");
-    return;
-  }
+  if (lookupTarget(name, compiled, target)) return;
   assignValueOf(*target, parameters);
 }
 
@@ -96,10 +87,7 @@ void ParserState::pushStatement() {
   const ArgumentList* compiled = nullptr;
   if (parseNamedParameters(name, parameters, &compiled)) return;
   ObjectRef target;
-  if (lookupTarget(name, compiled, target)) {
-    recordError("Invalid symbol");
-    return;
-  }
+  if (lookupTarget(name, compiled, target)) return;
   ObjectRef element = parameters.array().empty() ? ObjectRef::make(Object(std::string()))
                                                  : ObjectRef::make(Object(valueOf(parameters)));
   if (target->kind() != ObjectKind::Array) target->reset(ObjectKind::Array);
