@@ -30,6 +30,15 @@ std::string integerToText(int64_t value);
 // A computed number as a value: its text written straight into the value's
 // own storage, without a text of its own to copy first.
 Object numberValue(int64_t number);
+// value = numberValue(number), written into the value's own text when it
+// holds one: the same value, without a new one made and the old one dropped.
+inline void storeNumber(Object& value, int64_t number) {
+  if (Text* text = value.heldText()) {
+    integerToText(number, *text);
+  } else {
+    value = numberValue(number);
+  }
+}
 
 // Like the C library's atoi: leading white space, optional sign, digits up to
 // the first other byte; 0 without digits. Saturates outside the 32-bit range.

@@ -39,7 +39,7 @@ void ParserState::setStatement() {
   if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number)) {
     ObjectRef target;
     if (lookupTarget(known->name, known, target)) return;
-    *target = numberValue(number);
+    storeNumber(*target, number);
     return;
   }
   std::string name;

@@ -211,6 +211,10 @@ class Object {
 
   bool hasKey(const std::string& key) const;
 
+  // The text this value holds in storage of its own, or null (another kind,
+  // or a borrowed text): a new text can be written into it in place.
+  Text* heldText() noexcept { return std::get_if<Text>(&payload_); }
+
   // Whether this scalar reads its text in place from exactly `text` (the
   // same characters, not an equal copy).
   bool borrows(std::string_view text) const noexcept {
