@@ -204,20 +204,13 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
   return 0;
 }
 
-// The rest of a list replayed up to a call, read as parseParameterTail reads
-// it from that call on: the values shared so far become copies (the call may
-// change them), the call is evaluated, and what follows is read.
-bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
-                                    std::size_t sharedCount) {
-  if (use == Arguments::MaySharePlainNames && sharedCount != 0) {
-    for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
-    use = Arguments::Copied;
-  }
-  lexer.replayMove(start, list.afterCall);
-  Object value;
-  bool keptUsed = false;
-  Object next = evaluateFromCall(list.callType, list.callText, value, nullptr,
-                                 list.keptContinuation ? &list : nullptr, &start, &list.call, &keptUsed);
+// What follows a call's value in a list being replayed, as
+// parseParameterTail reads it.
+[[gnu::always_inline]] inline bool ParserState::afterCallArgument(const ArgumentList& list,
+                                                                  const Lexer::Mark& start,
+                                                                  Object& parameters, Arguments use,
+                                                                  Object& value, Object& next,
+                                                                  bool keptUsed) {
   if (keptUsed) {
     // The argument ended at the "," or ")" kept with its continuation: what
     // afterArgument does with either, without the token made for it.
@@ -238,6 +231,65 @@ bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark&
     default:
       return true;
   }
+}
+
+// The rest of a list replayed up to a call, read as parseParameterTail reads
+// it from that call on: the values shared so far become copies (the call may
+// change them), the call is evaluated, and what follows is read.
+bool ParserState::continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                                    Arguments use, std::size_t sharedCount) {
+  if (use == Arguments::MaySharePlainNames && sharedCount != 0) {
+    for (ObjectRef& element : parameters.array()) element = ObjectRef::emplace(*element);
+    use = Arguments::Copied;
+  }
+  lexer.replayMove(start, list.afterCall);
+  if (list.keptContinuation && list.continuation.nodes.size() == 1 && list.callType == TokenType::UserMacro &&
+      openRecordings == 0 && NestingGuard::hasRoom(1, NestingGuard::kExpressionLimit)) {
+    return callAsLastArgument(list, start, parameters, use);
+  }
+  Object value;
+  bool keptUsed = false;
+  Object next = evaluateFromCall(list.callType, list.callText, value, nullptr,
+                                 list.keptContinuation ? &list : nullptr, &start, &list.call, &keptUsed);
+  return afterCallArgument(list, start, parameters, use, value, next, keptUsed);
+}
+
+// A macro or function call that is a whole argument, "@f(@g(x))", as
+// evaluateFromCall gives it (the work step, the level of the expression, the
+// call's output as its value), its output made the argument's value at once
+// when the reader stands where the kept continuation starts.
+bool ParserState::callAsLastArgument(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                                     Arguments use) {
+  Object value;
+  Object next;
+  bool kept = false;
+  {
+    WorkBudget::spend();
+    const NestingGuard guard(NestingGuard::kExpressionLimit);
+    {
+      CallOutputs::Lease output(*callOutputs);
+      callUserMacro(list.callText, &output.stream(), &list.call);
+      kept = lexer.offset() == list.callEndOffset &&
+             lexer.line() == static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) &&
+             NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit);
+      if (kept) {
+        parameters.array().push_back(ObjectRef::emplace(output.text()));
+      } else {
+        value = output.text();
+      }
+    }
+    if (kept) {
+      WorkBudget::spend(list.continuationSteps);
+      lexer.replayMove(start, list.afterContinuation);
+    } else {
+      // The call left the reader elsewhere: what follows it is read.
+      next = Object(lexer.getSignificantToken());
+      continueExpression(value, next);
+    }
+  }
+  if (!kept) return afterCallArgument(list, start, parameters, use, value, next, false);
+  if (list.continuationEnd == TokenType::CloseParen) return false;
+  return parseParameterTail(lexer.getSignificantToken(), parameters, use);
 }
 
 // Adds the expression just read (its first token `first`, the tokens it read

@@ -141,6 +141,10 @@ class ParserState {
                   std::size_t slots, const Object* const* names = nullptr);
   bool continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
                          std::size_t sharedCount);
+  bool callAsLastArgument(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                          Arguments use);
+  bool afterCallArgument(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                         Arguments use, Object& value, Object& next, bool keptUsed);
   void replayPlainItem(const ArgumentList& list, std::size_t item, bool share, ObjectArray& values);
   void replayListEnd(const ArgumentList& list, const Lexer::Mark& start);
   // The arguments of a compiled call from the list bound to it (`bound`),
