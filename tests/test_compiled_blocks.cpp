@@ -192,6 +192,36 @@ TEST(CompiledBlocks, ConditionsJudgedFromTheirNumber) {
   });
 }
 
+// A condition that is a call and an operator over its value is judged from
+// the operator's number; a name that stops holding a scalar, or a call whose
+// own list is read differently, must show as reading shows it.
+TEST(CompiledBlocks, ConditionsOfACallAndAnOperator) {
+  checkCases({
+      {"a name after the call turning into an array",
+       "@foreach i (1, 2, 3, 4) {@if (@size(${l}) == 2) {y} @elsif (@size(${l}) > ${x}) {z}|@push(l, "
+       "${i})@if "
+       "(${i} == 2) {@push(x, 1)} @else {@set(x, ${i})}}",
+       "||y zy z",
+       {"Object is not a scalar at line 1", "Syntax error at line 1 near <openbrace> '{'",
+        "Object is not a scalar at line 1", "Syntax error at line 1 near <openbrace> '{'"}},
+      {"a macro's output, a division on the next line, a call read differently",
+       "@macro(m) {@set(k, ${k} + 1)${k}}@foreach i (1, 2, 3) {@if (@m() % 2\n / (${i} - 2)) {odd} @else "
+       "{even}|@if (@lc(${y} + 1) == 1) {one}@if (${i} == 1) {@push(y, 1)} @else {@set(y, ${i})}}",
+       "odd|oneeven|) == 1) oneodd|) == 1) one",
+       {"Error: division by zero at line 2",
+        "Syntax error, expected comma or close parenthesis at line 2 near <operator> '+'",
+        "Syntax error, expected comma or close parenthesis at line 2 near <integer> '1'",
+        "Syntax error at line 2 near <openbrace> '{'",
+        "Syntax error, expected comma or close parenthesis at line 2 near <operator> '+'",
+        "Syntax error, expected comma or close parenthesis at line 2 near <integer> '1'",
+        "Syntax error at line 2 near <openbrace> '{'"}},
+      {"@while, and a recursive macro up to the nesting bound",
+       "@while (@size(${l}) < 3) {@push(l, 1)+}@macro(r, n) {@if (@size(${n}) == 1) {x}@r(${n})}@r(1)",
+       "+++" + repeat("x", 31),
+       {"Error: blocks nested too deeply at line 1"}},
+  });
+}
+
 // Expressions without calls compute from their names' values where they
 // stand; a list that mixes them with calls keeps shares of the values.
 TEST(CompiledBlocks, ExpressionsWithoutCalls) {

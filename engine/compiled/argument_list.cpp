@@ -34,10 +34,9 @@ bool inPostfixOrder(const CompiledExpression& expression) {
   return roots.size() == 1;
 }
 
-int32_t numberRootOf(const ArgumentList& list) {
-  if (list.endsInCall || list.isLiteral.size() != 1 || list.isLiteral[0] != ArgumentList::kExpression)
-    return -1;
-  const CompiledExpression& expression = list.expressions[0];
+// The operator on top of an expression (under any parentheses), or -1 when
+// a name, a literal or a value is.
+int32_t operatorRootOf(const CompiledExpression& expression) {
   if (expression.nodes.empty()) return -1;
   uint32_t root = static_cast<uint32_t>(expression.nodes.size() - 1);
   while (expression.nodes[root].kind == ExpressionNode::Kind::Group) root = expression.nodes[root].left;
@@ -45,6 +44,19 @@ int32_t numberRootOf(const ArgumentList& list) {
   return top == ExpressionNode::Kind::Binary || top == ExpressionNode::Kind::Unary
              ? static_cast<int32_t>(root)
              : -1;
+}
+
+int32_t numberRootOf(const ArgumentList& list) {
+  if (list.endsInCall || list.isLiteral.size() != 1 || list.isLiteral[0] != ArgumentList::kExpression)
+    return -1;
+  return operatorRootOf(list.expressions[0]);
+}
+
+int32_t continuationNumberRootOf(const ArgumentList& list) {
+  if (!list.endsInCall || !list.isLiteral.empty() || !list.keptContinuation ||
+      list.continuationEnd != TokenType::CloseParen || list.continuation.hasCalls)
+    return -1;
+  return operatorRootOf(list.continuation);
 }
 
 }  // namespace
@@ -60,6 +72,7 @@ void ArgumentLists::keep(uint32_t offset, uint8_t state, uint8_t flavor, Argumen
   if (nodes > kMaxExpressionNodes - expressionNodes_) return;
   expressionNodes_ += nodes;
   list.numberRoot = numberRootOf(list);
+  list.continuationNumberRoot = continuationNumberRootOf(list);
   list.callFree = true;
   list.expressionNodes = 0;
   for (const CompiledExpression& expression : list.expressions) {

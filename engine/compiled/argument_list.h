@@ -139,6 +139,11 @@ struct ArgumentList {
   // parentheses): that operator's node, whose number is the expression's
   // value as a number. -1 for any other list.
   int32_t numberRoot = -1;
+  // A list that is a call alone and what follows it up to its end, with an
+  // operator on top and no call ("(@size(x) == 0)"): that operator's node
+  // in `continuation`, whose number is the list's value as a number. -1 for
+  // any other list.
+  int32_t continuationNumberRoot = -1;
   // No expression of the list makes a call.
   bool callFree = false;
   // The nodes of all its expressions.

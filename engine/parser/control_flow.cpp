@@ -18,9 +18,18 @@ int ParserState::lookAtCondition() {
   if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number)) {
     return number != 0 ? 1 : 0;
   }
+  if (known != nullptr && known->continuationNumberRoot >= 0) {
+    const int judged = conditionFromCall(*known, start);
+    if (judged != kNotJudged) return judged;
+  }
   CallArguments::Lease lease(*callArguments);
   Object& parameters = lease.array();
   if (parseParametersAt(start, known, parameters, Arguments::MaySharePlainNames)) return -1;
+  return judgeCondition(parameters);
+}
+
+// A condition's list read into `parameters`: its first value, as a number.
+int ParserState::judgeCondition(const Object& parameters) {
   const ObjectArray& elements = parameters.array();
   if (elements.empty()) {
     recordError("Syntax error, expected expression");

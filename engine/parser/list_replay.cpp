@@ -233,6 +233,47 @@ int ParserState::replayItems(const ArgumentList& list, const Lexer::Mark& start,
   }
 }
 
+// Does what replaying the list and judging its one value would do, in the
+// same order (see continueAfterCall and useKeptContinuation), taking the
+// operator's number for the value's text, which reads back as the same
+// number. When the call leaves the reader elsewhere, or a name no longer
+// holds a scalar, what follows the call is read as then.
+int ParserState::conditionFromCall(const ArgumentList& list, const Lexer::Mark& start) {
+  // As replayArgumentList: a list the nesting bound refuses is read.
+  if (!NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) return kNotJudged;
+  WorkBudget::spend(list.steps);
+  lexer.replayMove(start, list.afterCall);
+  Object value;
+  Object next;
+  {
+    WorkBudget::spend();
+    const NestingGuard guard(NestingGuard::kExpressionLimit);
+    callValue(list.callType, list.callText, value, &list.call);
+    if (lexer.offset() == list.callEndOffset &&
+        lexer.line() == static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) &&
+        value.kind() == ObjectKind::Scalar &&
+        NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit)) {
+      NameRoom room(list.continuation.nodes.size());
+      if (lookUpNames(list.continuation, room.names())) {
+        WorkBudget::spend(list.continuationSteps);
+        const int64_t number =
+            callFreeNumber(list.continuation, static_cast<uint32_t>(list.continuationNumberRoot),
+                           room.names(), start, value.text());
+        lexer.replayMove(start, list.afterContinuation);
+        return number != 0 ? 1 : 0;
+      }
+    }
+    next = Object(lexer.getSignificantToken());
+    continueExpression(value, next);
+  }
+  CallArguments::Lease lease(*callArguments);
+  Object& parameters = lease.array();
+  startArray(parameters);
+  if (afterCallArgument(list, start, parameters, Arguments::MaySharePlainNames, value, next, false))
+    return -1;
+  return judgeCondition(parameters);
+}
+
 // The rest of a list replayed up to a call, read as parseParameterTail reads
 // it from that call on: the values shared so far become copies (the call may
 // change them), the call is evaluated, and what follows is read.

@@ -214,6 +214,11 @@ class ParserState {
   // reader stands at `start`; see list_replay.cpp); false when the list is
   // to be read.
   bool numberOfList(const ArgumentList& list, const Lexer::Mark& start, int64_t& number);
+  // A compiled condition that is a call and what computes from its value
+  // ("(@size(x) == 0)"), judged as lookAtCondition judges it; kNotJudged,
+  // with nothing done, when the list is to be read.
+  static constexpr int kNotJudged = -2;
+  int conditionFromCall(const ArgumentList& list, const Lexer::Mark& start);
   // The work steps spent inside calls made from expressions so far (see
   // callValue): a recording subtracts those made while it was recording.
   uint64_t stepsInCalls = 0;
@@ -244,6 +249,7 @@ class ParserState {
   // Reads and judges a condition list: -1 when it failed (the block is left
   // untouched), otherwise 1 for true and 0 for false.
   int lookAtCondition();
+  int judgeCondition(const Object& parameters);
 
   // --- expressions (expressions.cpp); each level takes the value in place
   // and returns the lookahead token object.
