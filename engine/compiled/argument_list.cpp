@@ -56,6 +56,8 @@ int32_t continuationNumberRootOf(const ArgumentList& list) {
   if (!list.endsInCall || !list.isLiteral.empty() || !list.keptContinuation ||
       list.continuationEnd != TokenType::CloseParen || list.continuation.hasCalls)
     return -1;
+  // The call's value alone is a number too: its text read as one.
+  if (list.continuation.nodes.size() == 1) return 0;
   return operatorRootOf(list.continuation);
 }
 

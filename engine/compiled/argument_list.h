@@ -141,8 +141,9 @@ struct ArgumentList {
   int32_t numberRoot = -1;
   // A list that is a call alone and what follows it up to its end, with an
   // operator on top and no call ("(@size(x) == 0)"): that operator's node
-  // in `continuation`, whose number is the list's value as a number. -1 for
-  // any other list.
+  // in `continuation`, whose number is the list's value as a number; 0 for
+  // a call alone ("(@empty(x))"), whose value's text gives the number. -1
+  // for any other list.
   int32_t continuationNumberRoot = -1;
   // No expression of the list makes a call.
   bool callFree = false;

@@ -1,6 +1,7 @@
 // Argument lists read again: replayed from what their first reading again
 // recorded (see parseParameters and ArgumentList), and the recording of the
 // expressions and call continuations that such lists keep.
+#include "engine/builtins/conversions.h"
 #include "engine/parser/expression_compiler.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
@@ -253,6 +254,11 @@ int ParserState::conditionFromCall(const ArgumentList& list, const Lexer::Mark& 
         lexer.line() == static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) &&
         value.kind() == ObjectKind::Scalar &&
         NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit)) {
+      if (list.continuation.nodes.size() == 1) {
+        WorkBudget::spend(list.continuationSteps);
+        lexer.replayMove(start, list.afterContinuation);
+        return textToInteger(value.text()) != 0 ? 1 : 0;
+      }
       NameRoom room(list.continuation.nodes.size());
       if (lookUpNames(list.continuation, room.names())) {
         WorkBudget::spend(list.continuationSteps);

@@ -214,9 +214,10 @@ class ParserState {
   // reader stands at `start`; see list_replay.cpp); false when the list is
   // to be read.
   bool numberOfList(const ArgumentList& list, const Lexer::Mark& start, int64_t& number);
-  // A compiled condition that is a call and what computes from its value
-  // ("(@size(x) == 0)"), judged as lookAtCondition judges it; kNotJudged,
-  // with nothing done, when the list is to be read.
+  // A compiled condition that is a call alone ("(@empty(x))") or a call and
+  // what computes from its value ("(@size(x) == 0)"), judged as
+  // lookAtCondition judges it; kNotJudged, with nothing done, when the list
+  // is to be read.
   static constexpr int kNotJudged = -2;
   int conditionFromCall(const ArgumentList& list, const Lexer::Mark& start);
   // The work steps spent inside calls made from expressions so far (see
