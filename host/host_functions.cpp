@@ -346,8 +346,8 @@ bool filepathFunction(std::ostream& out, Object& parameters) {
 bool replaceFunction(std::ostream& out, Object& parameters) {
   const ObjectArray& list = parameters.array();
   if (!allScalars(list)) return true;
-  static const Text kEmpty;
-  const Text& subject = list.size() > 0 ? list[0]->scalar() : kEmpty;
+  // The subject is only read: an album's field is read where it lies.
+  const std::string_view subject = list.size() > 0 ? list[0]->text() : std::string_view();
   // Search text and replacement end at their first zero byte.
   const std::string search = list.size() > 1 ? list[1]->scalar().c_str() : "";
   const std::string replacement = list.size() > 2 ? list[2]->scalar().c_str() : "";
