@@ -167,16 +167,10 @@ Object ParserState::compiledCall(const ExpressionNode& node, const Lexer::Mark& 
 // elsewhere) and the names the tree reads still hold scalars. The reader is
 // then after the "," or ")" that ended the argument.
 bool ParserState::useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value) {
-  if (lexer.offset() != list.callEndOffset ||
-      lexer.line() != static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) ||
-      value.kind() != ObjectKind::Scalar ||
-      !NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit)) {
-    return false;
-  }
+  if (!atKeptContinuation(list, start) || value.kind() != ObjectKind::Scalar) return false;
   // The call's value is the whole argument: nothing to compute.
   if (list.continuation.nodes.size() == 1) {
-    WorkBudget::spend(list.continuationSteps);
-    lexer.replayMove(start, list.afterContinuation);
+    passKeptContinuation(list, start);
     return true;
   }
   if (!list.continuation.hasCalls) {

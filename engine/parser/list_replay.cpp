@@ -250,13 +250,9 @@ int ParserState::conditionFromCall(const ArgumentList& list, const Lexer::Mark& 
     WorkBudget::spend();
     const NestingGuard guard(NestingGuard::kExpressionLimit);
     callValue(list.callType, list.callText, value, &list.call);
-    if (lexer.offset() == list.callEndOffset &&
-        lexer.line() == static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) &&
-        value.kind() == ObjectKind::Scalar &&
-        NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit)) {
+    if (atKeptContinuation(list, start) && value.kind() == ObjectKind::Scalar) {
       if (list.continuation.nodes.size() == 1) {
-        WorkBudget::spend(list.continuationSteps);
-        lexer.replayMove(start, list.afterContinuation);
+        passKeptContinuation(list, start);
         return textToInteger(value.text()) != 0 ? 1 : 0;
       }
       NameRoom room(list.continuation.nodes.size());
@@ -316,9 +312,7 @@ bool ParserState::callAsLastArgument(const ArgumentList& list, const Lexer::Mark
     {
       CallOutputs::Lease output(*callOutputs);
       callUserMacro(list.callText, &output.stream(), &list.call);
-      kept = lexer.offset() == list.callEndOffset &&
-             lexer.line() == static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) &&
-             NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit);
+      kept = atKeptContinuation(list, start);
       if (kept) {
         parameters.array().push_back(ObjectRef::emplace(output.text()));
       } else {
@@ -326,8 +320,7 @@ bool ParserState::callAsLastArgument(const ArgumentList& list, const Lexer::Mark
       }
     }
     if (kept) {
-      WorkBudget::spend(list.continuationSteps);
-      lexer.replayMove(start, list.afterContinuation);
+      passKeptContinuation(list, start);
     } else {
       // The call left the reader elsewhere: what follows it is read.
       next = Object(lexer.getSignificantToken());

@@ -27,6 +27,7 @@
 #include "engine/parser/call_outputs.h"
 #include "engine/parser/function_table.h"
 #include "engine/parser/macro_table.h"
+#include "engine/parser/nesting_guard.h"
 #include "engine/source/buffer.h"
 #include "engine/parser/work_budget.h"
 #include "engine/source/lexer.h"
@@ -292,6 +293,20 @@ class ParserState {
                           const Lexer::Mark* start = nullptr, CallBinding* binding = nullptr,
                           bool* keptUsed = nullptr);
   bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
+  // Whether the call of `list` (replayed from `start`) ended where it ended
+  // when the list was kept, with room for its continuation's levels: only
+  // then may the kept continuation stand for reading what follows.
+  bool atKeptContinuation(const ArgumentList& list, const Lexer::Mark& start) const {
+    return lexer.offset() == list.callEndOffset &&
+           lexer.line() == static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) &&
+           NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit);
+  }
+  // What reading a continuation that is the call's value alone does: its
+  // work steps, and the reader past it.
+  void passKeptContinuation(const ArgumentList& list, const Lexer::Mark& start) {
+    WorkBudget::spend(list.continuationSteps);
+    lexer.replayMove(start, list.afterContinuation);
+  }
   void keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next);
 
   // --- symbol statements (symbol_statements.cpp)
