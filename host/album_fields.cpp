@@ -189,7 +189,8 @@ bool albumUnchanged(const Object& made, std::string_view text) noexcept {
   return true;
 }
 
-const DeferredSource kDeferredFieldsAlbum = {madeAlbum, albumUnchanged};
+// Made anew for every album: albums from fields are the rarer kind.
+const DeferredSource kDeferredFieldsAlbum = {madeAlbum, albumUnchanged, nullptr};
 
 }  // namespace
 

@@ -67,6 +67,15 @@ ObjectRef fieldValue(std::string_view field, bool borrow) {
   return ObjectRef::make(std::move(value));
 }
 
+ObjectRef trackValue(std::string_view title, std::string_view path, bool borrow) {
+  ObjectRef track = ObjectRef::emplace(ObjectKind::Hash);
+  ObjectHash& trackMembers = track->hash();
+  trackMembers.reserve(2);
+  trackMembers.appendInOrder(kTitleKey, fieldValue(title, borrow));
+  trackMembers.appendInOrder(kTrackPathKey, fieldValue(path, borrow));
+  return track;
+}
+
 Object albumFromText(std::string_view text, bool borrow) {
   const std::vector<std::string_view> fields = splitFields(text);
   const std::size_t albumFields = std::min(fields.size(), kAlbumKeyCount);
@@ -77,14 +86,8 @@ Object albumFromText(std::string_view text, bool borrow) {
   std::size_t next = albumFields;
   if (fields.size() > next) trackList.reserve((fields.size() - next) / 2);
   // A title without its path (the last field left over) is dropped.
-  for (; next + 1 < fields.size(); next += 2) {
-    ObjectRef track = ObjectRef::emplace(ObjectKind::Hash);
-    ObjectHash& trackMembers = track->hash();
-    trackMembers.reserve(2);
-    trackMembers.appendInOrder(kTitleKey, fieldValue(fields[next], borrow));
-    trackMembers.appendInOrder(kTrackPathKey, fieldValue(fields[next + 1], borrow));
-    trackList.push_back(std::move(track));
-  }
+  for (; next + 1 < fields.size(); next += 2)
+    trackList.push_back(trackValue(fields[next], fields[next + 1], borrow));
 
   Object album(ObjectKind::Hash);
   ObjectHash& members = album.hash();
@@ -159,7 +162,89 @@ bool albumUnchanged(const Object& made, std::string_view text) noexcept {
   return true;
 }
 
-const DeferredSource kDeferredAlbum = {madeAlbum, albumUnchanged};
+// Writes what fieldValue makes for `field` over a made album's value.
+void refill(Object& value, std::string_view field) noexcept {
+  if (field == " ") {
+    value.emptyText();
+  } else {
+    value.borrowText(field);
+  }
+}
+
+// Whether `track` has the members a made track has, in their order.
+bool madeTrack(const ObjectRef& track) {
+  if (!track || track->kind() != ObjectKind::Hash) return false;
+  const ObjectHash& members = track->hash();
+  if (members.size() != 2) return false;
+  auto member = members.begin();
+  if (!member->first.sameAs(kTitleKey) || !member->second) return false;
+  ++member;
+  return member->first.sameAs(kTrackPathKey) && member->second;
+}
+
+// Makes `made`, an album made from another record and given back unchanged,
+// into what madeAlbum gives for `text`: the values are written over where
+// they lie, tracks are added or dropped at the end. An album with another
+// number of album fields is made anew (false), as is one whose members are
+// not those of a made album; both are looked at before anything changes.
+bool remadeAlbum(Object& made, std::string_view text) {
+  if (made.kind() != ObjectKind::Hash) return false;
+  ObjectHash& members = made.hash();
+  FieldReader reader(text);
+  std::string_view fields[kAlbumKeyCount];
+  std::size_t albumFields = 0;
+  while (albumFields < kAlbumKeyCount && reader.next(fields[albumFields])) ++albumFields;
+  if (members.size() != albumFields + 1) return false;
+  ObjectArray* trackList = nullptr;
+  auto member = members.begin();
+  for (const std::size_t field : kMemberOrder) {
+    if (field == kTracks) {
+      if (!member->first.sameAs(kTracksKey) || !member->second ||
+          member->second->kind() != ObjectKind::Array) {
+        return false;
+      }
+      trackList = &member->second->array();
+    } else if (field < albumFields) {
+      if (!member->first.sameAs(kAlbumHashKeys[field]) || !member->second) return false;
+    } else {
+      continue;
+    }
+    ++member;
+  }
+  for (const ObjectRef& track : *trackList) {
+    if (!madeTrack(track)) return false;
+  }
+
+  member = members.begin();
+  for (const std::size_t field : kMemberOrder) {
+    if (field == kTracks) {
+      ++member;
+    } else if (field < albumFields) {
+      refill(*member->second, fields[field]);
+      ++member;
+    }
+  }
+  std::size_t count = 0;
+  std::string_view title;
+  std::string_view path;
+  while (reader.next(title) && reader.next(path)) {
+    if (count < trackList->size()) {
+      ObjectHash& trackMembers = (*trackList)[count]->hash();
+      auto trackMember = trackMembers.begin();
+      refill(*trackMember->second, title);
+      ++trackMember;
+      refill(*trackMember->second, path);
+    } else {
+      trackList->push_back(trackValue(title, path, true));
+    }
+    ++count;
+  }
+  if (count < trackList->size())
+    trackList->erase(trackList->begin() + static_cast<std::ptrdiff_t>(count), trackList->end());
+  return true;
+}
+
+const DeferredSource kDeferredAlbum = {madeAlbum, albumUnchanged, remadeAlbum};
 
 }  // namespace
 

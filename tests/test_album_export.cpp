@@ -286,6 +286,75 @@ TEST(AlbumExport, AlbumsMadeOnDemandKeepEveryChange) {
             "Guest Artist Name/Guest Artist Name/Guest Artist Name/Guest Artist Name/Guest Artist Name/");
 }
 
+// A loop makes each album where the one it gave back last lay, rewriting
+// its values; albums of every shape in turn (fewer album fields, more and
+// fewer tracks, a title without its path, fields written as one space) must
+// read exactly as made afresh, on a second loop too.
+TEST(AlbumExport, AlbumsMadeInTurnReadAsTheirRecords) {
+  const std::vector<std::vector<std::string>> albums = {
+      {"Artist One", "Album One", "Rock", "1999", "C:\\p1.m3u", "C:\\c1.jpg", "Song A", "C:\\a.mp3", "Song B",
+       "C:\\b.mp3", "Song C", "C:\\c.mp3"},
+      {"Artist Two", "Album Two", "Jazz", "2001", "C:\\p2.m3u", "C:\\c2.jpg", "Song D", "C:\\d.mp3",
+       "Leftover Title"},
+      {"Artist Three", "Album Three", "Pop", "2003", "C:\\p3.m3u", "C:\\c3.jpg"},
+      {"Artist Four", " ", "Folk", " ", "C:\\p4.m3u", " ", "Song E", " ", " ", "C:\\f.mp3"},
+      {"Artist Six", "Album Six", "Soul", "2006", "C:\\p6.m3u", "C:\\c6.jpg", "S1", "P1", "S2", "P2", "S3",
+       "P3", "S4", "P4"},
+      {"Artist Five", "Album Five", "Blues"},
+      {"Artist Seven", "Album Seven", "Funk", "2007"},
+      {"Artist Eight", "Album Eight", "Punk", "2008", "C:\\p8.m3u", "C:\\c8.jpg", "Song G", "C:\\g.mp3",
+       "Song H", "C:\\h.mp3"},
+  };
+  std::vector<std::string> records;
+  for (const auto& album : albums) records.push_back(record(album));
+  const std::string loop =
+      "@foreach a (${albums}) {@keys(k, ${a})@foreach (${k}) {${.},}|${a.artist}|${a.album}|${a.genre}|"
+      "${a.year}|${a.playlistpath}|${a.coverpath}|@foreach t (${a.tracks}) {${t.title}=${t.trackpath};}/}";
+  const std::string once =
+      "album,artist,coverpath,genre,playlistpath,tracks,year,|Artist One|Album One|Rock|1999|C:\\p1.m3u|"
+      "C:\\c1.jpg|Song A=C:\\a.mp3;Song B=C:\\b.mp3;Song C=C:\\c.mp3;/"
+      "album,artist,coverpath,genre,playlistpath,tracks,year,|Artist Two|Album Two|Jazz|2001|C:\\p2.m3u|"
+      "C:\\c2.jpg|Song D=C:\\d.mp3;/"
+      "album,artist,coverpath,genre,playlistpath,tracks,year,|Artist Three|Album Three|Pop|2003|C:\\p3.m3u|"
+      "C:\\c3.jpg|/"
+      "album,artist,coverpath,genre,playlistpath,tracks,year,|Artist Four||Folk||C:\\p4.m3u||Song E=;"
+      "=C:\\f.mp3;/"
+      "album,artist,coverpath,genre,playlistpath,tracks,year,|Artist Six|Album Six|Soul|2006|C:\\p6.m3u|"
+      "C:\\c6.jpg|S1=P1;S2=P2;S3=P3;S4=P4;/"
+      "album,artist,genre,tracks,|Artist Five|Album Five|Blues||||/"
+      "album,artist,genre,tracks,year,|Artist Seven|Album Seven|Funk|2007|||/"
+      "album,artist,coverpath,genre,playlistpath,tracks,year,|Artist Eight|Album Eight|Punk|2008|C:\\p8.m3u|"
+      "C:\\c8.jpg|Song G=C:\\g.mp3;Song H=C:\\h.mp3;/";
+  auto result = exportAlbums(loop + loop, records);
+  EXPECT_EQ(result.output, once + once);
+  EXPECT_TRUE(result.messages.empty());
+
+  // Albums that all have tracks are each made in the one given back two
+  // passes before: fields of one space over texts and texts over them.
+  records = {
+      record({"Artist X1", "Album X1", "Rock", "1991", "C:\\x1.m3u", "C:\\x1.jpg", "T1", "P1", "T2", "P2"}),
+      record({"Artist X2", "Album X2", "Jazz", "1992", "C:\\x2.m3u", "C:\\x2.jpg", "T3", "P3"}),
+      record({"Artist X3", " ", "Pop", " ", "C:\\x3.m3u", " ", " ", "P4", "T5", " "}),
+      record({"Artist X4", "Album X4", "Funk", "1994", "C:\\x4.m3u", "C:\\x4.jpg", "T6", "P6", "T7", "P7",
+              "T8", "P8"}),
+      record({"Artist X5", " ", "Soul", "1995", " ", "C:\\x5.jpg", "T9", " "}),
+      record(
+          {"Artist X6", "Album X6", "Punk", "1996", "C:\\x6.m3u", "C:\\x6.jpg", "T10", "P10", "T11", "P11"}),
+  };
+  result = exportAlbums(
+      "@foreach a (${albums}) {${a.artist}|${a.album}|${a.year}|${a.playlistpath}|${a.coverpath}|"
+      "@foreach t (${a.tracks}) {${t.title}=${t.trackpath};}/}",
+      records);
+  EXPECT_EQ(result.output,
+            "Artist X1|Album X1|1991|C:\\x1.m3u|C:\\x1.jpg|T1=P1;T2=P2;/"
+            "Artist X2|Album X2|1992|C:\\x2.m3u|C:\\x2.jpg|T3=P3;/"
+            "Artist X3|||C:\\x3.m3u||=P4;T5=;/"
+            "Artist X4|Album X4|1994|C:\\x4.m3u|C:\\x4.jpg|T6=P6;T7=P7;T8=P8;/"
+            "Artist X5||1995||C:\\x5.jpg|T9=;/"
+            "Artist X6|Album X6|1996|C:\\x6.m3u|C:\\x6.jpg|T10=P10;T11=P11;/");
+  EXPECT_TRUE(result.messages.empty());
+}
+
 // An output that cannot be opened, or whose writes fail, is reported once,
 // after the template's own messages, with the system's reason.
 TEST(AlbumExport, OutputThatCannotBeWrittenIsReported) {

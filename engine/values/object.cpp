@@ -56,6 +56,26 @@ void ObjectRef::destroyRecord(SharedRecord* record, bool onHeap) noexcept {
   pool->returned();
 }
 
+bool ObjectRef::livesIn(const ValuePool* pool) const noexcept {
+  return record_ != nullptr && record_->link.alive.onHeap == 0 && ValuePool::ownerOf(record_) == pool;
+}
+
+namespace {
+
+// The made hash that foldDeferred dropped last, kept in the pool its records
+// came from (the current one then) for the next deferred hash of its source
+// to be made in: a loop over albums then rewrites one album's values where
+// they lie instead of giving them all back and making the next album's anew.
+// Nothing else holds any part of it. Given back when the pool's scope ends.
+struct SpareHash {
+  ValuePool* pool = nullptr;
+  const DeferredSource* source = nullptr;
+  ObjectRef made;
+};
+thread_local SpareHash spareHash;
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // ValueScope
 
@@ -75,6 +95,11 @@ ValueScope::ValueScope() : pool_(new ValuePool(sizeof(ObjectRef::SharedRecord), 
 // walk first meets it. Memory running out cannot leave the cycles behind.
 ValueScope::~ValueScope() {
   using Record = ObjectRef::SharedRecord;
+  if (spareHash.pool == pool_) {
+    spareHash.made.reset();
+    spareHash.pool = nullptr;
+    spareHash.source = nullptr;
+  }
   SlotPool& slots = pool_->records();
   slots.forEachSlot([](void* slot) {
     if (slotCount(slot) == 0) return;
@@ -372,7 +397,13 @@ thread_local uint32_t ValueWrites::count_ = 0;
 
 ObjectHash& Object::madeHash(DeferredHash& deferred) {
   if (!deferred.made_) {
-    deferred.made_ = ObjectRef::make(deferred.source_->make(deferred.text()));
+    if (spareHash.made && spareHash.source == deferred.source_ && spareHash.pool == ValuePool::current()) {
+      // Taken out first: a remake that fails part way (memory) leaves a hash
+      // that is no longer as made for any text, and it goes.
+      ObjectRef spare = std::move(spareHash.made);
+      if (deferred.source_->remake(*spare, deferred.text())) deferred.made_ = std::move(spare);
+    }
+    if (!deferred.made_) deferred.made_ = ObjectRef::make(deferred.source_->make(deferred.text()));
     deferred.madeAt_ = ValueWrites::count();
   }
   return deferred.made_->hash();
@@ -426,9 +457,33 @@ void Object::foldDeferred() noexcept {
   const bool asMade = writes == deferred->madeAt_ && writes != ValueWrites::kUncounted
                           ? heldAlone(made, 4)
                           : deferred->source_->unchanged(made, deferred->text());
-  if (asMade) deferred->made_.reset();
+  if (!asMade) return;
+  ValuePool* pool = ValuePool::current();
+  if (deferred->source_->remake != nullptr && pool != nullptr && deferred->made_.livesIn(pool)) {
+    spareHash.made = std::move(deferred->made_);  // gives back the one kept before, if any
+    spareHash.pool = pool;
+    spareHash.source = deferred->source_;
+  } else {
+    deferred->made_.reset();
+  }
 }
 
+void Object::borrowText(std::string_view text) noexcept {
+  const BorrowedText borrowed{text.data(), text.size()};
+  if (BorrowedText* held = std::get_if<BorrowedText>(&payload_)) {
+    *held = borrowed;
+  } else {
+    replacePayload(Payload(borrowed));
+  }
+}
+
+void Object::emptyText() noexcept {
+  if (Text* held = std::get_if<Text>(&payload_)) {
+    held->clear();
+  } else {
+    replacePayload(Payload(std::in_place_type<Text>));
+  }
+}
 
 bool Object::hasKey(const std::string& key) const {
   return kind() == ObjectKind::Hash && hash().count(key) != 0;

@@ -70,6 +70,8 @@ class ObjectRef {
   bool sameAs(const ObjectRef& other) const { return record_ == other.record_; }
   int32_t useCount() const;
   void reset();
+  // Whether the value's record came from `pool` (see ValuePool).
+  bool livesIn(const ValuePool* pool) const noexcept;
 
  public:
   struct SharedRecord;  // defined below Object
@@ -131,10 +133,15 @@ class ValueWrites {
 
 // How a deferred hash is made and recognised: `make` builds the hash from
 // the text; `unchanged` tells whether a hash made earlier is still exactly
-// what `make` gives, held through nothing but its own members.
+// what `make` gives, held through nothing but its own members. `remake`, if
+// not null, turns a hash that `make` gave for another text of this source,
+// and that nothing else holds any part of, into exactly what `make` gives
+// for `text`, in place; false, with nothing changed, when the two differ in
+// a way it does not mend.
 struct DeferredSource {
   Object (*make)(std::string_view text);
   bool (*unchanged)(const Object& made, std::string_view text) noexcept;
+  bool (*remake)(Object& made, std::string_view text);
 };
 
 // A hash value made only when something first looks into it, from a text that
@@ -215,6 +222,11 @@ class Object {
   // or a borrowed text): a new text can be written into it in place.
   Text* heldText() noexcept { return std::get_if<Text>(&payload_); }
 
+  // Turns this value into a scalar that reads `text` in place (see
+  // BorrowedText), or that holds an empty text of its own.
+  void borrowText(std::string_view text) noexcept;
+  void emptyText() noexcept;
+
   // Whether this scalar reads its text in place from exactly `text` (the
   // same characters, not an equal copy).
   bool borrows(std::string_view text) const noexcept {
@@ -232,7 +244,9 @@ class Object {
   // A deferred hash whose made hash is still exactly as made, and reachable
   // through nothing else, drops it: the next look makes it again, equal in
   // every way a template can tell. Loops call this on the elements they have
-  // left behind. Anything else is left as it is.
+  // left behind. Anything else is left as it is. The hash dropped last is
+  // kept aside for the next deferred hash of its source to be made in (see
+  // DeferredSource::remake), until the scope of its values ends.
   void foldDeferred() noexcept;
 
  private:
