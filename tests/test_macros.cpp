@@ -94,9 +94,11 @@ TEST(Macros, ParametersStandInFrontOfTopLevelNames) {
 // An argument that shares a variable's value is copied one level for the
 // call, so a body that changes its parameter leaves the variable as it was.
 // A body that can change nothing is given the value itself: it reads the
-// same either way. Each body below writes in a different way (directly,
-// through another macro, a loop, an include, a rendered name, a pop) or only
-// reads, and the variable afterwards is what copies make it.
+// same either way; so is a body that only sets other plain names, unless
+// the argument is what one of them holds. Each body below writes in a
+// different way (directly, through another macro, a loop, an include, a
+// rendered name, a pop, @set of another name) or only reads, and the
+// variable afterwards is what copies make it.
 TEST(Macros, SharedArgumentsAreCopiedForBodiesThatMayWrite) {
   checkCases({
       {"a member set through the parameter (members are shared)",
@@ -109,17 +111,31 @@ TEST(Macros, SharedArgumentsAreCopiedForBodiesThatMayWrite) {
       {"the parameter as a loop variable",
        "@set(v, 'keep')@macro(m, p) {@foreach p ('a', 'b') {${p}}}@m(${v})[${v}]", "ab[keep]"},
       {"a body that only reads",
-       "@set(h.a, 'x')@macro(m, p) {[${p.a}]@uc(${p.a})@if (@size(${p}) == 1) {one}}@m(${h})[${h.a}]"
+       "@set(h.a, 'x')@macro(m, p) {<${p.a}>@uc(${p.a})@if (@size(${p}) == 1) {one}}@m(${h})<${h.a}>"
        "@m(${h.a})",
-       "[x]X[x][]one"},
+       "<x>X<x><>one"},
       {"a mode directive beside a write",
        "@set(v, 'keep')@macro(m, p) {@ignoreindent@foreach p ('a', 'b') {${p}}}@m(${v})[${v}]", "ab[keep]"},
       {"a name rendered to the parameter",
        "@set(h.a, 'x')@set(n, 'p')@macro(m, p) {@set(${n}.a, 'r')[${${n}.a}]}@m(${h})[${h.a}]", "[][x]"},
-      {"an index, then a push", "@set(l[0], 'x')@set(i, 0)@macro(m, p) {[${p[${i}]}]@push(p, 'y')}@m(${l})@size(${l})",
-       "[x]1"},
-      {"an include that sets the parameter", "@set(v, 'keep')@macro(m, p) {@include('inc.kiv')[${p}]}@m(${v})[${v}]",
-       "[changed][keep]", {}, {{"inc.kiv", "@set(p, 'changed')"}}},
+      {"an index, then a push",
+       "@set(l[0], 'x')@set(i, 0)@macro(m, p) {[${p[${i}]}]@push(p, 'y')}@m(${l})@size(${l})", "[x]1"},
+      {"an include that sets the parameter",
+       "@set(v, 'keep')@macro(m, p) {@include('inc.kiv')[${p}]}@m(${v})[${v}]",
+       "[changed][keep]",
+       {},
+       {{"inc.kiv", "@set(p, 'changed')"}}},
+      {"another name set, given that name's value, on every pass",
+       "@set(c, 1)@macro(m, p) {@set(c, ${c} + 1)<${p}>}@foreach x (1, 2, 3) {@m(${c})}<${c}>",
+       "<1><2><3><4>"},
+      {"another name set, given that name's value through a caller's parameter",
+       "@macro(m, p) {@set(c, 'w')<${p}>}@macro(outer, c) {@m(${c})<${c}>}@set(v, 'keep')@outer(${v})<${v}>",
+       "<keep><w><keep>"},
+      {"another name set, given another value or a member of it",
+       "@set(h.a, 'x')@set(v, 'y')@macro(m, p, q) {@set(h)@set(n, 1)<${p}${q}>}@m(${h.a}, ${v})<${h}${v}>",
+       "<xy><y>"},
+      {"the parameter set beside another name",
+       "@set(v, 'keep')@macro(m, p) {@set(c, 1)@set(p, 'changed')<${p}>}@m(${v})<${v}>", "<changed><keep>"},
       {"a pop from the parameter",
        "@set(h.a, 'x')@macro(m, p, q) {@pop(q, p)[${q}]}@push(arr, 'e')@m(${arr}, ${h})[${h.a}]@size(${arr})",
        "[e][x]1"},

@@ -23,9 +23,11 @@ struct Macro {
   // Symbols::bindParameter), by its key laid out once.
   bool plainParameters = true;
   std::vector<HashKey> parameterKeys;
-  // Whether the body can change no variable (see read_only_body.cpp): -1
+  // Whether the only variables the body can change are the plain names in
+  // `writtenNames`, none of them a parameter (see read_only_body.cpp): -1
   // not known yet.
-  mutable int8_t readsOnly = -1;
+  mutable int8_t writesOnlyNames = -1;
+  mutable std::vector<std::string> writtenNames;
   int32_t bodyLine = 0;
   std::string body;
   // The body's compiled forms, shared by every call, so that the body is

@@ -197,12 +197,18 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out, Li
 
   // Arguments that share a variable's value are copied before anything else
   // runs (looking up a parameter name may render it); values made for the
-  // call alone are bound as they are. A body that can change no variable
-  // through plain parameters needs no copies (see read_only_body.cpp).
+  // call alone are bound as they are. A body with plain parameters that can
+  // change no variable, or only a few plain names other than its parameters,
+  // needs a copy only of a value that one of those names holds (see
+  // read_only_body.cpp).
   ObjectArray& values = arguments.array();
-  if (!macro->plainParameters || !onlyReads(*macro)) {
+  if (!macro->plainParameters || !writesOnlyNames(*macro)) {
     for (ObjectRef& value : values) {
       if (value.useCount() > 1) value = ObjectRef::emplace(*value);
+    }
+  } else if (!macro->writtenNames.empty()) {
+    for (ObjectRef& value : values) {
+      if (value.useCount() > 1 && heldByName(value, macro->writtenNames)) value = ObjectRef::emplace(*value);
     }
   }
   ParameterBindings bindings(*symbols, *macro);
@@ -226,11 +232,38 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out, Li
   if (!body.nestingRefusal.empty()) recordNestingError(body.nestingRefusal);
 }
 
-bool ParserState::onlyReads(const Macro& macro) const {
-  if (!ReplaySwitch::on()) return false;
-  // Functions are all registered before a run, and a macro lives for one.
-  if (macro.readsOnly < 0) macro.readsOnly = bodyOnlyReads(macro.body, *functions) ? 1 : 0;
-  return macro.readsOnly != 0;
+namespace {
+
+// Functions are all registered before a run, and a macro lives for one: the
+// answer is found once.
+[[gnu::noinline]] int8_t learnWrites(const Macro& macro, const FunctionTable& functions) {
+  std::vector<std::string>& written = macro.writtenNames;
+  bool few = bodyWritesOnlyNames(macro.body, functions, written);
+  // A parameter set in the body is the argument's value itself.
+  for (const std::string& name : written) {
+    few = few && std::find(macro.parameters.begin(), macro.parameters.end(), name) == macro.parameters.end();
+  }
+  return few ? 1 : 0;
+}
+
+}  // namespace
+
+bool ParserState::writesOnlyNames(const Macro& macro) const {
+  if (macro.writesOnlyNames < 0) {
+    if (!ReplaySwitch::on()) return false;
+    macro.writesOnlyNames = learnWrites(macro, *functions);
+  }
+  return macro.writesOnlyNames != 0;
+}
+
+// Whether `value` is the value one of `names` finds: the names are plain
+// and are not the call's parameters, so the body's @set finds the same.
+bool ParserState::heldByName(const ObjectRef& value, const std::vector<std::string>& names) const {
+  for (const std::string& name : names) {
+    ObjectRef found;
+    if (!symbols->findTopLevel(name, found) && found.sameAs(value)) return true;
+  }
+  return false;
 }
 
 bool ParserState::argumentsOf(ListBinding* bound, Object& arguments) {

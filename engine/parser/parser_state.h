@@ -324,7 +324,8 @@ class ParserState {
   bool functionExists(const std::string& name) const;
   // `bound`: the list a compiled call keeps (see ListBinding), or null.
   void invokeMacro(const std::string& callText, std::ostream* out, ListBinding* bound = nullptr);
-  bool onlyReads(const Macro& macro) const;
+  bool writesOnlyNames(const Macro& macro) const;
+  bool heldByName(const ObjectRef& value, const std::vector<std::string>& names) const;
   void callFunction(const std::string& callText, UserFunction function, std::ostream* out,
                     ListBinding* bound = nullptr);
   void callUserMacro(const std::string& callText, std::ostream* out, CallBinding* binding = nullptr);
