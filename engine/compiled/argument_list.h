@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,10 +43,21 @@ struct ListBinding {
   uint8_t misses = 0;
 };
 
+struct Macro;
+
+// The macro a compiled call's name found (null: none), with the stamp of the
+// macro table it was asked of (0: not asked yet): asked again only when a
+// macro has been defined since. The entry stays where it is in the table.
+struct MacroBinding {
+  const std::shared_ptr<const Macro>* macro = nullptr;
+  uint64_t stamp = 0;
+};
+
 // What a compiled call (a Call op, a call inside a kept expression, the call
 // a list stops at) keeps of what its name and its list found.
 struct CallBinding {
   FunctionBinding function;
+  MacroBinding macro;
   ListBinding arguments;
 };
 

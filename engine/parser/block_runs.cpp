@@ -208,7 +208,7 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
           if (function != nullptr) {
             callFunction(op->text, *function, out, &op->call.arguments);
           } else {
-            invokeMacro(op->text, out, &op->call.arguments);
+            invokeMacro(op->text, out, &op->call);
           }
         } catch (const kivexception& error) {
           recordError(error.what());

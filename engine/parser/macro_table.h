@@ -4,6 +4,7 @@
 // are remembered, and forgotten when a macro is defined.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,7 +40,7 @@ class MacroTable {
  public:
   using Handle = std::shared_ptr<const Macro>;
 
-  MacroTable() = default;
+  MacroTable() : stamp_(nextStamp()) {}
   // The remembered answers point into this table's own map.
   MacroTable(const MacroTable&) = delete;
   MacroTable& operator=(const MacroTable&) = delete;
@@ -47,8 +48,13 @@ class MacroTable {
   // Defines `name`, or replaces the macro it named.
   void define(const std::string& name, Handle macro) {
     recent_.forget();
+    stamp_ = nextStamp();
     byName_[name] = std::move(macro);
   }
+
+  // Names this table's contents, as FunctionTable::stamp does; an entry
+  // found stays where it is while the stamp is the table's.
+  uint64_t stamp() const { return stamp_; }
 
   // The macro of `name`, or null when there is none.
   const Handle* find(std::string_view name) const {
@@ -61,7 +67,13 @@ class MacroTable {
  private:
   // Searched by string_view (std::less<>): a call looks up the name of its
   // token without building a copy of it.
+  static uint64_t nextStamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+  }
+
   std::map<std::string, Handle, std::less<>> byName_;
+  uint64_t stamp_;
   mutable RecentNames<const Handle*> recent_;  // null: no such macro
 };
 

@@ -170,15 +170,26 @@ void ParserState::callUserMacro(const std::string& callText, std::ostream* out, 
           binding != nullptr ? functionOf(callText, binding->function) : findFunction(callText)) {
     callFunction(callText, *found, out, bound);
   } else {
-    invokeMacro(callText, out, bound);
+    invokeMacro(callText, out, binding);
   }
 }
 
-void ParserState::invokeMacro(const std::string& callText, std::ostream* out, ListBinding* bound) {
+// The macro a compiled call names, as invokeMacro finds it; asked of the
+// macro table again only when a macro has been defined since.
+const MacroTable::Handle* ParserState::macroOf(const std::string& callText, MacroBinding& binding) {
+  if (binding.stamp != macros->stamp()) {
+    binding.macro = macros->find(std::string_view(callText).substr(1));
+    binding.stamp = macros->stamp();
+  }
+  return binding.macro;
+}
+
+void ParserState::invokeMacro(const std::string& callText, std::ostream* out, CallBinding* binding) {
   CallArguments::Lease lease(*callArguments);
   Object& arguments = lease.array();
-  if (argumentsOf(bound, arguments)) return;
-  const MacroTable::Handle* found = macros->find(std::string_view(callText).substr(1));
+  if (argumentsOf(binding != nullptr ? &binding->arguments : nullptr, arguments)) return;
+  const MacroTable::Handle* found = binding != nullptr ? macroOf(callText, binding->macro)
+                                                       : macros->find(std::string_view(callText).substr(1));
   if (found == nullptr) {
     recordError("Undefined macro: " + callText);
     return;

@@ -68,6 +68,7 @@ class ParserState {
   bool afterStatement(BlockRun& run);
   bool runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run);
   const UserFunction* functionOf(const std::string& callText, FunctionBinding& binding);
+  const std::shared_ptr<const Macro>* macroOf(const std::string& callText, MacroBinding& binding);
   void skipBlock();
   void recordError(const std::string& message, const Token* token = nullptr);
   // Records a refusal of the nesting bound; it survives nested interpreters
@@ -323,7 +324,7 @@ class ParserState {
   const UserFunction* findFunction(const std::string& name) const;
   bool functionExists(const std::string& name) const;
   // `bound`: the list a compiled call keeps (see ListBinding), or null.
-  void invokeMacro(const std::string& callText, std::ostream* out, ListBinding* bound = nullptr);
+  void invokeMacro(const std::string& callText, std::ostream* out, CallBinding* binding = nullptr);
   bool writesOnlyNames(const Macro& macro) const;
   bool heldByName(const ObjectRef& value, const std::vector<std::string>& names) const;
   void callFunction(const std::string& callText, UserFunction function, std::ostream* out,
