@@ -14,6 +14,7 @@
 
 #include "engine/compiled/block_program.h"
 #include "engine/parser/recent_names.h"
+#include "engine/values/symbols.h"
 
 namespace KIV {
 
@@ -25,10 +26,10 @@ struct Macro {
   bool plainParameters = true;
   std::vector<HashKey> parameterKeys;
   // Whether the only variables the body can change are the plain names in
-  // `writtenNames`, none of them a parameter (see read_only_body.cpp): -1
-  // not known yet.
+  // `writtenNames` (split for lookups), none of them a parameter (see
+  // read_only_body.cpp): -1 not known yet.
   mutable int8_t writesOnlyNames = -1;
-  mutable std::vector<std::string> writtenNames;
+  mutable std::vector<MemberPath> writtenNames;
   int32_t bodyLine = 0;
   std::string body;
   // The body's compiled forms, shared by every call, so that the body is

@@ -248,11 +248,13 @@ namespace {
 // Functions are all registered before a run, and a macro lives for one: the
 // answer is found once.
 [[gnu::noinline]] int8_t learnWrites(const Macro& macro, const FunctionTable& functions) {
-  std::vector<std::string>& written = macro.writtenNames;
+  std::vector<std::string> written;
   bool few = bodyWritesOnlyNames(macro.body, functions, written);
-  // A parameter set in the body is the argument's value itself.
   for (const std::string& name : written) {
+    // A parameter set in the body is the argument's value itself.
     few = few && std::find(macro.parameters.begin(), macro.parameters.end(), name) == macro.parameters.end();
+    macro.writtenNames.emplace_back();
+    few = few && Symbols::splitPlainName(name, macro.writtenNames.back());
   }
   return few ? 1 : 0;
 }
@@ -269,10 +271,10 @@ bool ParserState::writesOnlyNames(const Macro& macro) const {
 
 // Whether `value` is the value one of `names` finds: the names are plain
 // and are not the call's parameters, so the body's @set finds the same.
-bool ParserState::heldByName(const ObjectRef& value, const std::vector<std::string>& names) const {
-  for (const std::string& name : names) {
-    ObjectRef found;
-    if (!symbols->findTopLevel(name, found) && found.sameAs(value)) return true;
+bool ParserState::heldByName(const ObjectRef& value, const std::vector<MemberPath>& names) {
+  for (const MemberPath& name : names) {
+    const ObjectRef* found = symbols->findMembers(name);
+    if (found != nullptr && found->sameAs(value)) return true;
   }
   return false;
 }

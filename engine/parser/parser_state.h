@@ -326,7 +326,7 @@ class ParserState {
   // `bound`: the list a compiled call keeps (see ListBinding), or null.
   void invokeMacro(const std::string& callText, std::ostream* out, CallBinding* binding = nullptr);
   bool writesOnlyNames(const Macro& macro) const;
-  bool heldByName(const ObjectRef& value, const std::vector<std::string>& names) const;
+  bool heldByName(const ObjectRef& value, const std::vector<MemberPath>& names);
   void callFunction(const std::string& callText, UserFunction function, std::ostream* out,
                     ListBinding* bound = nullptr);
   void callUserMacro(const std::string& callText, std::ostream* out, CallBinding* binding = nullptr);
