@@ -66,13 +66,13 @@ class MacroTable {
   }
 
  private:
-  // Searched by string_view (std::less<>): a call looks up the name of its
-  // token without building a copy of it.
   static uint64_t nextStamp() {
     static std::atomic<uint64_t> last{0};
     return ++last;
   }
 
+  // Searched by string_view (std::less<>): a call looks up the name of its
+  // token without building a copy of it.
   std::map<std::string, Handle, std::less<>> byName_;
   uint64_t stamp_;
   mutable RecentNames<const Handle*> recent_;  // null: no such macro

@@ -323,7 +323,8 @@ class ParserState {
   // The function a call's text ("@name" or "name") names, or null.
   const UserFunction* findFunction(const std::string& name) const;
   bool functionExists(const std::string& name) const;
-  // `bound`: the list a compiled call keeps (see ListBinding), or null.
+  // `binding`: what a compiled call keeps of its list and its macro (see
+  // CallBinding), or null.
   void invokeMacro(const std::string& callText, std::ostream* out, CallBinding* binding = nullptr);
   bool writesOnlyNames(const Macro& macro) const;
   bool heldByName(const ObjectRef& value, const std::vector<MemberPath>& names);
