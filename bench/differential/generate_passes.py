@@ -5,7 +5,8 @@ faster must give what reading it again gives, on every pass. These templates
 make the passes differ: names that change kind (a text, then an array, then
 gone), macros redefined inside the loop that calls them, errors on some passes
 only, names built from `${...}` that point at another variable each pass,
-albums changed while a loop walks them, modes switched inside bodies, loops
+albums changed while a loop walks them, macros that set a name they are
+given, modes switched inside bodies, loops
 left early, and inputs that end inside an open block right after a list.
 
 Each template is built from the fragments below, chosen by a generator seeded
@@ -64,6 +65,8 @@ READS = [
     "@# a comment\n",
     "  text \\{{${{{i}}}\\}} \\\n",
     "@include(\"a.kiv\")",
+    "@t(${{w}})",
+    "@t(${{v}}, ${{w}})",
 ]
 
 LOOPS = [
@@ -74,7 +77,10 @@ LOOPS = [
     ("@foreach o (1, 2) {{@foreach i (1, 2, 3, 4) {{\n{body}\n}}}}\n", "i"),
 ]
 
-PRELUDE = "@macro(m, a) {{(${{a}})}}@set(v, 'start')@set(w, 0)@set(p, v)"
+# `t` sets a name other than its parameters: it is given shared values, and
+# must still see its own copy of the one it sets.
+PRELUDE = ("@macro(m, a) {{(${{a}})}}@macro(t, a, b) {{@set(w, ${{w}} + 1)<${{a}}|${{b}}|${{w}}>}}"
+           "@set(v, 'start')@set(w, 0)@set(p, v)")
 
 
 def template(number):
