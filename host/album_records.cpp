@@ -49,6 +49,14 @@ class FieldReader {
   std::size_t position_ = 0;
 };
 
+// The album's own fields (the record's first ones) into `fields`, and how
+// many there are; the reader then stands before the first track's.
+std::size_t readAlbumFields(FieldReader& reader, std::string_view (&fields)[kAlbumKeyCount]) {
+  std::size_t count = 0;
+  while (count < kAlbumKeyCount && reader.next(fields[count])) ++count;
+  return count;
+}
+
 std::vector<std::string_view> splitFields(std::string_view text) {
   std::vector<std::string_view> fields;
   fields.reserve(32);  // six album fields and a dozen tracks
@@ -145,8 +153,7 @@ bool albumUnchanged(const Object& made, std::string_view text) noexcept {
   const ObjectHash& members = made.hash();
   FieldReader reader(text);
   std::string_view fields[kAlbumKeyCount];
-  std::size_t albumFields = 0;
-  while (albumFields < kAlbumKeyCount && reader.next(fields[albumFields])) ++albumFields;
+  const std::size_t albumFields = readAlbumFields(reader, fields);
   if (members.size() != albumFields + 1) return false;
   auto member = members.begin();
   for (const std::size_t field : kMemberOrder) {
@@ -192,8 +199,7 @@ bool remadeAlbum(Object& made, std::string_view text) {
   ObjectHash& members = made.hash();
   FieldReader reader(text);
   std::string_view fields[kAlbumKeyCount];
-  std::size_t albumFields = 0;
-  while (albumFields < kAlbumKeyCount && reader.next(fields[albumFields])) ++albumFields;
+  const std::size_t albumFields = readAlbumFields(reader, fields);
   if (members.size() != albumFields + 1) return false;
   ObjectArray* trackList = nullptr;
   auto member = members.begin();

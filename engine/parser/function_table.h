@@ -6,7 +6,6 @@
 // call looks for a function first).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,12 +13,13 @@
 
 #include "engine/builtins/user_function.h"
 #include "engine/parser/recent_names.h"
+#include "engine/parser/table_stamp.h"
 
 namespace KIV {
 
 class FunctionTable {
  public:
-  FunctionTable() : stamp_(nextStamp()) {}
+  FunctionTable() : stamp_(nextTableStamp()) {}
   // The remembered entries point into this table's own map.
   FunctionTable(const FunctionTable&) = delete;
   FunctionTable& operator=(const FunctionTable&) = delete;
@@ -27,7 +27,7 @@ class FunctionTable {
   // False when the name was taken already (the first function stays).
   bool add(const std::string& name, UserFunction function) {
     recent_.forget();
-    stamp_ = nextStamp();
+    stamp_ = nextTableStamp();
     return byName_.emplace(name, function).second;
   }
 
@@ -45,11 +45,6 @@ class FunctionTable {
   }
 
  private:
-  static uint64_t nextStamp() {
-    static std::atomic<uint64_t> last{0};
-    return ++last;
-  }
-
   std::map<std::string, UserFunction, std::less<>> byName_;
   uint64_t stamp_;
   mutable RecentNames<const UserFunction*> recent_;  // null: no such function

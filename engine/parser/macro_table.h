@@ -4,7 +4,6 @@
 // are remembered, and forgotten when a macro is defined.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "engine/compiled/block_program.h"
 #include "engine/parser/recent_names.h"
+#include "engine/parser/table_stamp.h"
 #include "engine/values/symbols.h"
 
 namespace KIV {
@@ -41,7 +41,7 @@ class MacroTable {
  public:
   using Handle = std::shared_ptr<const Macro>;
 
-  MacroTable() : stamp_(nextStamp()) {}
+  MacroTable() : stamp_(nextTableStamp()) {}
   // The remembered answers point into this table's own map.
   MacroTable(const MacroTable&) = delete;
   MacroTable& operator=(const MacroTable&) = delete;
@@ -49,7 +49,7 @@ class MacroTable {
   // Defines `name`, or replaces the macro it named.
   void define(const std::string& name, Handle macro) {
     recent_.forget();
-    stamp_ = nextStamp();
+    stamp_ = nextTableStamp();
     byName_[name] = std::move(macro);
   }
 
@@ -66,11 +66,6 @@ class MacroTable {
   }
 
  private:
-  static uint64_t nextStamp() {
-    static std::atomic<uint64_t> last{0};
-    return ++last;
-  }
-
   // Searched by string_view (std::less<>): a call looks up the name of its
   // token without building a copy of it.
   std::map<std::string, Handle, std::less<>> byName_;

@@ -60,14 +60,17 @@ bool isPlainNameChar(char c) {
   return isPlainNameStart(c) || (c >= '0' && c <= '9');
 }
 
-// The plain name that "@set(" at `open` (the parenthesis) writes, and where
-// it ends; empty when what follows is not a plain name and its ',' or ')'.
-std::string_view setTarget(std::string_view body, std::size_t open, std::size_t& end) {
+// The plain name that "@set" writes when `at` stands right after it, on its
+// "(": `at` is then moved to the ',' or ')' after the name. Empty when what
+// follows is not "(", a plain name and its ',' or ')'.
+std::string_view setTarget(std::string_view body, std::size_t& at) {
+  const std::size_t open = at;
   if (open == body.size() || body[open] != '(') return {};
-  end = open + 1;
+  std::size_t end = open + 1;
   if (end == body.size() || !isPlainNameStart(body[end])) return {};
   while (end < body.size() && isPlainNameChar(body[end])) ++end;
   if (end == body.size() || (body[end] != ',' && body[end] != ')')) return {};
+  at = end;
   return body.substr(open + 1, end - open - 1);
 }
 
@@ -93,7 +96,7 @@ bool bodyWritesOnlyNames(std::string_view body, const FunctionTable& functions,
     while (end < body.size() && isNameChar(body[end])) ++end;
     const std::string_view name = body.substr(i + 1, end - i - 1);
     if (Lexer::keywordOf(name) == TokenType::Set) {
-      const std::string_view target = setTarget(body, end, end);
+      const std::string_view target = setTarget(body, end);
       if (target.empty()) return false;
       if (std::find(written.begin(), written.end(), target) == written.end()) written.emplace_back(target);
     } else if (!onlyReads(name, functions)) {
