@@ -13,6 +13,7 @@
 
 #include "engine/compiled/block_program.h"
 #include "engine/parser/recent_names.h"
+#include "engine/source/buffer.h"
 #include "engine/parser/table_stamp.h"
 #include "engine/values/symbols.h"
 
@@ -35,6 +36,11 @@ struct Macro {
   // The body's compiled forms, shared by every call, so that the body is
   // compiled once for all.
   std::shared_ptr<BlockPrograms> programs = BlockPrograms::make();
+  // The buffer its calls read the body through, made by the first call and
+  // set back to the start by each; `bodyInUse` while a call reads it (a call
+  // made meanwhile reads a buffer of its own, see macros.cpp).
+  mutable std::unique_ptr<Buffer> bodyBuffer;
+  mutable bool bodyInUse = false;
 };
 
 class MacroTable {

@@ -6,6 +6,7 @@
 // (macro_messages.h).
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "engine/parser/macro_frame.h"
@@ -18,24 +19,68 @@ namespace KIV {
 
 namespace {
 
-// Binds a macro call's parameters for the time of the call, and drops them
-// on every way out of it. Plain parameters (all different plain names, the
-// usual macro) are bound in front of the top-level entries of their names
-// (see Symbols::bindParameter): the table is not touched. Others are stored
-// as top-level entries, and the entries put back afterwards: a name bound
-// twice is put back to the last value it shadowed.
-class ParameterBindings {
+// The buffer a call reads the macro's body through: the macro's own, made
+// once, when no other call of it is reading that one; otherwise (the body
+// calls its macro again, directly, through other macros or an include) one
+// of its own, as the outer call's reader still stands in the macro's. A zero
+// byte ends the body text: the one that terminates c_str().
+class BodyReader {
  public:
-  explicit ParameterBindings(Symbols& symbols, const Macro& macro)
-      : symbols_(symbols), macro_(macro), boundBefore_(symbols.boundParameters()) {
-    if (!macro.plainParameters && macro.parameters.size() > kInline)
-      more_.reserve(macro.parameters.size() - kInline);
-  }
-  ~ParameterBindings() {
-    if (macro_.plainParameters) {
-      symbols_.unbindParameters(boundBefore_);
+  explicit BodyReader(const Macro& macro) : macro_(macro) {
+    if (macro.bodyInUse) {
+      own_.emplace(Buffer::Borrowed{}, macro.body.c_str(), macro.body.size() + 1);
+      buffer_ = &*own_;
       return;
     }
+    if (!macro.bodyBuffer) {
+      macro.bodyBuffer = std::make_unique<Buffer>(Buffer::Borrowed{}, macro.body.c_str(), macro.body.size() + 1);
+    }
+    buffer_ = macro.bodyBuffer.get();
+    buffer_->seek(0);  // never fails: the buffer holds at least the zero byte
+    macro.bodyInUse = true;
+  }
+  ~BodyReader() {
+    if (!own_) macro_.bodyInUse = false;
+  }
+  BodyReader(const BodyReader&) = delete;
+  BodyReader& operator=(const BodyReader&) = delete;
+
+  Buffer& buffer() { return *buffer_; }
+
+ private:
+  const Macro& macro_;
+  Buffer* buffer_;
+  std::optional<Buffer> own_;
+};
+
+// Binds the parameters of a macro whose parameters are plain (all different
+// plain names, the usual macro) in front of the top-level entries of their
+// names (see Symbols::bindParameter), without touching the table, and drops
+// them on every way out of the call.
+class PlainBindings {
+ public:
+  explicit PlainBindings(Symbols& symbols) : symbols_(symbols), boundBefore_(symbols.boundParameters()) {}
+  ~PlainBindings() { symbols_.unbindParameters(boundBefore_); }
+  PlainBindings(const PlainBindings&) = delete;
+  PlainBindings& operator=(const PlainBindings&) = delete;
+
+  void bind(const HashKey& name, ObjectRef value) { symbols_.bindParameter(name, std::move(value)); }
+
+ private:
+  Symbols& symbols_;
+  std::size_t boundBefore_;
+};
+
+// Binds the parameters of any other macro for the time of the call: they are
+// stored as top-level entries, and the entries put back afterwards, on every
+// way out of the call. A name bound twice is put back to the last value it
+// shadowed.
+class ParameterBindings {
+ public:
+  explicit ParameterBindings(Symbols& symbols, const Macro& macro) : symbols_(symbols), macro_(macro) {
+    if (macro.parameters.size() > kInline) more_.reserve(macro.parameters.size() - kInline);
+  }
+  ~ParameterBindings() {
     try {
       const std::vector<std::string>& names = macro_.parameters;
       for (std::size_t i = 0; i < count_; ++i) {
@@ -56,16 +101,11 @@ class ParameterBindings {
   ParameterBindings(const ParameterBindings&) = delete;
   ParameterBindings& operator=(const ParameterBindings&) = delete;
 
-  // Binds the next parameter; `previous` is what its name found (others
-  // than plain parameters).
+  // Binds the next parameter; `previous` is what its name found.
   void bind(const ObjectRef& previous, ObjectRef value) {
     const std::string& name = macro_.parameters[count_];
     push(previous);
     symbols_.setTopLevel(name, std::move(value));
-  }
-  void bindPlain(ObjectRef value) {
-    symbols_.bindParameter(macro_.parameterKeys[count_], std::move(value));
-    ++count_;
   }
 
  private:
@@ -84,7 +124,6 @@ class ParameterBindings {
 
   Symbols& symbols_;
   const Macro& macro_;
-  std::size_t boundBefore_;
   ObjectRef inline_[kInline];
   std::vector<ObjectRef> more_;
   std::size_t count_ = 0;
@@ -200,11 +239,9 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out, Ca
     return;
   }
   // The body may redefine this very macro (through an @include): the call
-  // holds the macro it started, and reads the body in place. A zero byte ends
-  // the body text: the one that terminates c_str().
+  // holds the macro it started, and reads the body in place.
   const std::shared_ptr<const Macro> macro = *found;
   const std::vector<std::string>& parameters = macro->parameters;
-  Buffer buffer(Buffer::Borrowed{}, macro->body.c_str(), macro->body.size() + 1);
 
   // Arguments that share a variable's value are copied before anything else
   // runs (looking up a parameter name may render it); values made for the
@@ -222,21 +259,31 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out, Ca
       if (value.useCount() > 1 && heldByName(value, macro->writtenNames)) value = ObjectRef::emplace(*value);
     }
   }
+  const auto argument = [&values](std::size_t i) {
+    return i < values.size() ? std::move(values[i]) : ObjectRef::emplace(std::string());
+  };
+  if (macro->plainParameters) {
+    PlainBindings bindings(*symbols);
+    for (std::size_t i = 0; i < parameters.size(); ++i) bindings.bind(macro->parameterKeys[i], argument(i));
+    runMacroBody(*macro, callText, out);
+    return;
+  }
   ParameterBindings bindings(*symbols, *macro);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    ObjectRef value = i < values.size() ? std::move(values[i]) : ObjectRef::emplace(std::string());
-    if (macro->plainParameters) {
-      bindings.bindPlain(std::move(value));
-      continue;
-    }
+    ObjectRef value = argument(i);
     ObjectRef previous;
     if (lookupName(parameters[i], previous)) previous = ObjectRef();
     bindings.bind(previous, std::move(value));
   }
+  runMacroBody(*macro, callText, out);
+}
 
+// Runs the body of `macro`, its parameters bound, in a frame of its own.
+void ParserState::runMacroBody(const Macro& macro, const std::string& callText, std::ostream* out) {
+  BodyReader reader(macro);
   MacroFrame::Messages body;
   {
-    const MacroFrame frame(*this, buffer, macro->bodyLine, macro->programs.get(), body);
+    const MacroFrame frame(*this, reader.buffer(), macro.bodyLine, macro.programs.get(), body);
     runBlock(out);
   }
   if (!body.errors.empty()) keepMacroMessages(callText, lexer.line(), body.errors);

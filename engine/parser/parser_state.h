@@ -326,6 +326,7 @@ class ParserState {
   // `binding`: what a compiled call keeps of its list and its macro (see
   // CallBinding), or null.
   void invokeMacro(const std::string& callText, std::ostream* out, CallBinding* binding = nullptr);
+  void runMacroBody(const Macro& macro, const std::string& callText, std::ostream* out);
   bool writesOnlyNames(const Macro& macro) const;
   bool heldByName(const ObjectRef& value, const std::vector<MemberPath>& names);
   void callFunction(const std::string& callText, UserFunction function, std::ostream* out,
