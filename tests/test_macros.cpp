@@ -142,6 +142,28 @@ TEST(Macros, SharedArgumentsAreCopiedForBodiesThatMayWrite) {
   });
 }
 
+// A literal argument is the same text on every call, whatever an earlier
+// call's body did to its parameter: the loops make the calls' lists be read
+// again and again.
+TEST(Macros, LiteralArgumentsAreTheSameOnEveryCall) {
+  checkCases({
+      {"the parameter set", "@macro(m, p) {<${p}>@set(p, 'y')}@foreach x (1, 2, 3, 4) {@m('x')}", "<x><x><x><x>"},
+      {"the parameter set through a member and pushed to",
+       "@macro(m, p) {<${p}>@set(p.a, 'y')@push(p, 'z')}@foreach x (1, 2, 3, 4) {@m('x')}", "<x><x><x><x>"},
+      {"the parameter set by an include",
+       "@macro(m, p) {<${p}>@include('inc.kiv')}@foreach x (1, 2, 3, 4) {@m('x', 'w')}", "<x><x><x><x>", {},
+       {{"inc.kiv", "@set(p, 'changed')"}}},
+      {"a body that only reads, then one that writes, given the same text",
+       "@macro(r, p) {(${p})}@macro(w, p) {<${p}>@set(p, 'y')}@foreach x (1, 2, 3) {@r('x')@w('x')@r('x')}",
+       "(x)<x>(x)(x)<x>(x)(x)<x>(x)"},
+      {"a loop over literals that sets its variable",
+       "@foreach x (1, 2, 3) {@foreach v ('a', 'b') {${v}@set(v, 'c')}}", "ababab"},
+      {"a literal held by a parameter passed on to a body that writes",
+       "@macro(w, q) {@set(q, 'y')[${q}]}@macro(r, p) {@w(${p})(${p})}@foreach x (1, 2, 3) {@r('x')}",
+       "[y](x)[y](x)[y](x)"},
+  });
+}
+
 // A body starts as a template of its own would: outside any block or loop,
 // in the default reading modes, with no messages. Whatever it does to those
 // stays inside the call, and the caller reads on where it stood.

@@ -110,7 +110,10 @@ struct CompiledExpression {
 struct ArgumentList {
   enum Item : uint8_t { kName = 0, kLiteral = 1, kExpression = 2 };
   std::vector<MemberPath> members;                // each name, cut at its dots
-  std::vector<std::string> literals;              // each literal's text ("" for a name)
+  // Each literal's value (null for a name or an expression), made once: a
+  // replay that may share values gives this one, as it gives a plain name's
+  // (see replayPlainItem), and copies it otherwise.
+  std::vector<ObjectRef> literals;
   std::vector<uint8_t> isLiteral;                 // the kind of each item (Item)
   std::vector<uint32_t> expression;               // an expression's index in `expressions`
   std::vector<CompiledExpression> expressions;

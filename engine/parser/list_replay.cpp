@@ -57,11 +57,16 @@ int ParserState::replayArgumentList(const ArgumentList& list, const Lexer::Mark&
 }
 
 // A name or a literal of a list being replayed, as parseParameterTail gives
-// it: a name's value shared when `share` says so, copied otherwise.
+// it: a name's value shared when `share` says so, copied otherwise. A literal
+// is shared as a name's value is: reading makes a value of its text on every
+// call, but whoever may change a shared argument copies it first (a macro
+// body that can write, a loop's list), and the list's own hold keeps it from
+// ever being taken as a value held alone.
 [[gnu::always_inline]] inline void ParserState::replayPlainItem(const ArgumentList& list, std::size_t item,
                                                                 bool share, ObjectArray& values) {
   if (list.isLiteral[item] == ArgumentList::kLiteral) {
-    values.push_back(ObjectRef::emplace(list.literals[item]));
+    const ObjectRef& literal = list.literals[item];
+    values.push_back(share ? literal : ObjectRef::emplace(*literal));
     return;
   }
   ObjectRef found;

@@ -127,7 +127,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
           const bool literal = token.type != TokenType::Id;
           recording->list.members.emplace_back();
           if (!literal) Symbols::splitPlainName(token.text, recording->list.members.back());
-          recording->list.literals.push_back(literal ? token.text : std::string());
+          recording->list.literals.push_back(literal ? ObjectRef::emplace(token.text) : ObjectRef());
           recording->list.isLiteral.push_back(literal ? ArgumentList::kLiteral : ArgumentList::kName);
           recording->list.expression.push_back(0);
           recording->list.afterName.push_back(lexer.moveSince(recording->start));
