@@ -239,43 +239,48 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out, Ca
     return;
   }
   // The body may redefine this very macro (through an @include): the call
-  // holds the macro it started, and reads the body in place.
-  const std::shared_ptr<const Macro> macro = *found;
-  const std::vector<std::string>& parameters = macro->parameters;
+  // then holds the macro it started, and reads the body in place. A body
+  // that can change no variable but a few plain names includes nothing and
+  // calls no macro (see read_only_body.cpp), so it cannot: its macro stays
+  // where the table holds it.
+  const Macro& macro = **found;
+  const bool fewWrites = macro.plainParameters && writesOnlyNames(macro);
+  std::shared_ptr<const Macro> held;
+  if (!fewWrites) held = *found;
+  const std::vector<std::string>& parameters = macro.parameters;
 
   // Arguments that share a variable's value are copied before anything else
   // runs (looking up a parameter name may render it); values made for the
   // call alone are bound as they are. A body with plain parameters that can
   // change no variable, or only a few plain names other than its parameters,
-  // needs a copy only of a value that one of those names holds (see
-  // read_only_body.cpp).
+  // needs a copy only of a value that one of those names holds.
   ObjectArray& values = arguments.array();
-  if (!macro->plainParameters || !writesOnlyNames(*macro)) {
+  if (!fewWrites) {
     for (ObjectRef& value : values) {
       if (value.useCount() > 1) value = ObjectRef::emplace(*value);
     }
-  } else if (!macro->writtenNames.empty()) {
+  } else if (!macro.writtenNames.empty()) {
     for (ObjectRef& value : values) {
-      if (value.useCount() > 1 && heldByName(value, macro->writtenNames)) value = ObjectRef::emplace(*value);
+      if (value.useCount() > 1 && heldByName(value, macro.writtenNames)) value = ObjectRef::emplace(*value);
     }
   }
   const auto argument = [&values](std::size_t i) {
     return i < values.size() ? std::move(values[i]) : ObjectRef::emplace(std::string());
   };
-  if (macro->plainParameters) {
+  if (macro.plainParameters) {
     PlainBindings bindings(*symbols);
-    for (std::size_t i = 0; i < parameters.size(); ++i) bindings.bind(macro->parameterKeys[i], argument(i));
-    runMacroBody(*macro, callText, out);
+    for (std::size_t i = 0; i < parameters.size(); ++i) bindings.bind(macro.parameterKeys[i], argument(i));
+    runMacroBody(macro, callText, out);
     return;
   }
-  ParameterBindings bindings(*symbols, *macro);
+  ParameterBindings bindings(*symbols, macro);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     ObjectRef value = argument(i);
     ObjectRef previous;
     if (lookupName(parameters[i], previous)) previous = ObjectRef();
     bindings.bind(previous, std::move(value));
   }
-  runMacroBody(*macro, callText, out);
+  runMacroBody(macro, callText, out);
 }
 
 // Runs the body of `macro`, its parameters bound, in a frame of its own.
