@@ -156,6 +156,20 @@ class BlockPrograms {
   // dropped and the block is read.
   void keep(Entry& entry, BlockProgram&& program);
 
+  // The program compiled for the block (not a loop body) entered at
+  // `offset` in `state`, asked without counting an entry: null while there
+  // is none. `settled` is set once there never will be one either: the block
+  // was entered twice (the second entry records), or the table is full.
+  const BlockProgram* compiledBlock(uint32_t offset, uint8_t state, bool& settled) const {
+    const auto found = blocks_.find(keyOf(offset, state, kBlock));
+    if (found == blocks_.end()) {
+      settled = blocks_.size() >= kMaxBlocks;
+      return nullptr;
+    }
+    settled = found->second.entries >= 2;
+    return found->second.program.get();
+  }
+
   // A block passed over.
   Visit<BlockSkip> enterSkip(uint32_t offset, uint8_t state) {
     return enterAs(keyOf(offset, state, kSkip), &Entry::skip);

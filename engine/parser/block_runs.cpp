@@ -23,6 +23,20 @@ void ParserState::runBlock(std::ostream* out) {
   runStatements(out, run);
 }
 
+void ParserState::runBlockFrom(std::ostream* out, const BlockProgram& program) {
+  NestingGuard guard;
+  if (guard.refused()) {
+    recordNestingError("Error: blocks nested too deeply");
+    skipBlock();
+    return;
+  }
+  DepthCount blocks(blockDepth);
+  BlockRun run{false};
+  if (runProgram(out, program, run, true)) return;
+  while (!readStatement(out, run, nullptr)) {
+  }
+}
+
 // One pass of a loop body; false when the loop must stop (@last).
 bool ParserState::runLoopBody(std::ostream* out) {
   NestingGuard guard;
@@ -129,7 +143,7 @@ const UserFunction* ParserState::functionOf(const std::string& callText, Functio
 // found where the reader stands in the same state but at another line or
 // column (a loop body on one line starts at a further column on each pass)
 // makes its move from there at once.
-bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run) {
+bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run, bool atFirstOp) {
   const BlockOp* op = program.ops.data();
   const BlockOp* const end = op + program.ops.size();
   // The last op run whose end the lexer has not been set to, and whether
@@ -146,7 +160,7 @@ bool ParserState::runProgram(std::ostream* out, const BlockProgram& program, Blo
     return lexer.standsAt(at.startOffset, at.startLine, at.startColumn, at.startState);
   };
   // Whether the reader stands where `op` was recorded, known without a look.
-  bool placed = false;
+  bool placed = atFirstOp;
   // Whether `op` runs from exactly where it was recorded; else from `here`.
   bool exact = true;
   Lexer::Mark here{};

@@ -284,12 +284,24 @@ void ParserState::invokeMacro(const std::string& callText, std::ostream* out, Ca
 }
 
 // Runs the body of `macro`, its parameters bound, in a frame of its own.
+// Every call enters the body at its start in the same reader state (the
+// frame's), where its program was recorded: once compiled, the program is
+// kept by the macro and run from there without asking the store for it
+// (programs are never replaced or dropped).
 void ParserState::runMacroBody(const Macro& macro, const std::string& callText, std::ostream* out) {
   BodyReader reader(macro);
   MacroFrame::Messages body;
   {
     const MacroFrame frame(*this, reader.buffer(), macro.bodyLine, macro.programs.get(), body);
-    runBlock(out);
+    if (macro.bodyProgram != nullptr) {
+      runBlockFrom(out, *macro.bodyProgram);
+    } else {
+      const Lexer::Mark start = lexer.mark();
+      runBlock(out);
+      if (programs != nullptr && !macro.bodyProgramSettled) {
+        macro.bodyProgram = programs->compiledBlock(start.offset, start.state, macro.bodyProgramSettled);
+      }
+    }
   }
   if (!body.errors.empty()) keepMacroMessages(callText, lexer.line(), body.errors);
   if (!body.nestingRefusal.empty()) recordNestingError(body.nestingRefusal);

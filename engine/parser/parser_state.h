@@ -61,12 +61,16 @@ class ParserState {
     bool goOn = true;   // a loop body's answer: false after @last
   };
   void runBlock(std::ostream* out);
+  // A block whose program is known to start where the reader stands, as it
+  // was recorded (a macro's body, see invokeMacro).
+  void runBlockFrom(std::ostream* out, const BlockProgram& program);
   bool runLoopBody(std::ostream* out);
   void runStatements(std::ostream* out, BlockRun& run);
   void readOpenBrace(ProgramRecorder* recorder);
   bool readStatement(std::ostream* out, BlockRun& run, ProgramRecorder* recorder);
   bool afterStatement(BlockRun& run);
-  bool runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run);
+  // `atFirstOp`: the reader stands exactly where the first op starts.
+  bool runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run, bool atFirstOp = false);
   const UserFunction* functionOf(const std::string& callText, FunctionBinding& binding);
   const std::shared_ptr<const Macro>* macroOf(const std::string& callText, MacroBinding& binding);
   void skipBlock();
