@@ -68,12 +68,17 @@ PageBuffer::int_type PageBuffer::overflow(int_type c) {
 }
 
 std::streamsize PageBuffer::xsputn(const char_type* bytes, std::streamsize count) {
-  // Most pieces are short and fit the current block.
+  // Most pieces are short and fit the current block: that path alone stays
+  // here, so that it saves few registers.
   if (count <= epptr() - pptr() && count < (1 << 30)) {
     std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
     pbump(static_cast<int>(count));
     return count;
   }
+  return putAcrossBlocks(bytes, count);
+}
+
+std::streamsize PageBuffer::putAcrossBlocks(const char_type* bytes, std::streamsize count) {
   std::streamsize written = 0;
   while (written < count) {
     if (pptr() == epptr() && !addBlock()) break;

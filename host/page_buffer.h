@@ -33,6 +33,8 @@ class PageBuffer : public std::streambuf {
     char* data;
     std::size_t capacity;
   };
+  // The bytes of xsputn that do not fit the current block.
+  [[gnu::noinline]] std::streamsize putAcrossBlocks(const char_type* bytes, std::streamsize count);
   // Starts a new block; false when memory ran out (the stream then goes bad).
   bool addBlock() noexcept;
   // Bytes used in every block but the current one.
