@@ -1,6 +1,7 @@
 #include "host/page_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -67,12 +68,45 @@ PageBuffer::int_type PageBuffer::overflow(int_type c) {
   return c;
 }
 
+namespace {
+
+inline void copyShort(char* to, const char* from, std::size_t size) {
+  if (size >= 8) {
+    uint64_t first;
+    uint64_t last;
+    std::memcpy(&first, from, 8);
+    std::memcpy(&last, from + size - 8, 8);
+    std::memcpy(to, &first, 8);
+    std::memcpy(to + size - 8, &last, 8);
+  } else if (size >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, from, 4);
+    std::memcpy(&last, from + size - 4, 4);
+    std::memcpy(to, &first, 4);
+    std::memcpy(to + size - 4, &last, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
+}  // namespace
+
 std::streamsize PageBuffer::xsputn(const char_type* bytes, std::streamsize count) {
   // Most pieces are short and fit the current block: that path alone stays
-  // here, so that it saves few registers.
+  // here, so that it saves few registers, and the shortest are copied with a
+  // few loads (overlapping where the piece is not a whole word) rather than a
+  // call.
   if (count <= epptr() - pptr() && count < (1 << 30)) {
-    std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
+    char* const to = pptr();
     pbump(static_cast<int>(count));
+    if (count <= 16) {
+      copyShort(to, bytes, static_cast<std::size_t>(count));
+    } else {
+      std::memcpy(to, bytes, static_cast<std::size_t>(count));
+    }
     return count;
   }
   return putAcrossBlocks(bytes, count);
