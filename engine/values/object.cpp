@@ -343,8 +343,6 @@ Object& Object::operator=(const Token& token) {
   return *this;
 }
 
-Object::~Object() = default;
-
 void Object::reset(ObjectKind kind) {
   // An empty value (every parameter list starts as one) takes its new payload
   // in place: there is nothing to release first.

@@ -189,7 +189,9 @@ class Object {
   Object& operator=(const Text& text);
   Object& operator=(const char* text);  // without it, obj = "x" would be ambiguous
   Object& operator=(const Token& token);
-  ~Object();
+  // Most values a render drops are empty or texts: inline, so that an empty
+  // one costs a look at its kind.
+  ~Object() = default;
 
   // The kind is the index of the payload's alternative; a borrowed text and
   // a deferred hash, listed last, are a scalar and a hash.
