@@ -19,13 +19,9 @@ std::string& pendingNameRefusal() {
   return pending;
 }
 
-// Whether a refusal waits. It is asked after every name looked up: a plain
-// flag is read without the guard that a thread-local text needs.
-thread_local bool refusalWaits = false;
-
 void waitWithRefusal(const std::string& message) {
   pendingNameRefusal() = message;
-  refusalWaits = true;
+  ParserState::refusalWaits = true;
 }
 
 // An exception that unwinds a render between the refusal and its pick-up
@@ -41,7 +37,7 @@ class NoPendingRefusal {
  private:
   static void drop() noexcept {
     std::string().swap(pendingNameRefusal());
-    refusalWaits = false;
+    ParserState::refusalWaits = false;
   }
 };
 
@@ -108,16 +104,10 @@ bool ParserState::lookupTarget(const std::string& name, const ArgumentList* list
   recordError("Invalid symbol");
 }
 
-// Asked after every name looked up, and nearly always with nothing waiting:
-// the taking itself is kept out of line, so that the asking needs no frame.
-void ParserState::takeNameRefusal() {
-  if (refusalWaits) takeWaitingRefusal();
-}
-
 void ParserState::takeWaitingRefusal() {
   std::string message;
   message.swap(pendingNameRefusal());
-  refusalWaits = false;
+  ParserState::refusalWaits = false;
   recordNestingError(message);
 }
 
@@ -159,7 +149,7 @@ class NameRenderBudget {
 };
 
 bool refuseNameRender(const char* message, std::string& output) {
-  if (!refusalWaits) waitWithRefusal(message);
+  if (!ParserState::refusalWaits) waitWithRefusal(message);
   output.clear();
   return true;
 }
@@ -179,7 +169,7 @@ bool renderForNames(const std::string& text, Symbols& table, std::string& output
   std::ostringstream out;
   state->execute(&out);
   output = out.str();
-  if (!state->nestingRefusal.empty() && !refusalWaits) {
+  if (!state->nestingRefusal.empty() && !ParserState::refusalWaits) {
     waitWithRefusal(state->nestingRefusal);
   }
   return !state->errors.empty();

@@ -412,8 +412,18 @@ class ParserState {
  private:
   ParserState(std::unique_ptr<Buffer> owned, Buffer* borrowed);
   void installBuiltins();
-  void takeNameRefusal();
+  // Asked after every name looked up, and nearly always with nothing
+  // waiting: inline, the taking itself out of line.
+  void takeNameRefusal() {
+    if (refusalWaits) takeWaitingRefusal();
+  }
   [[gnu::noinline]] void takeWaitingRefusal();
+
+ public:
+  // Whether a refusal met while a name was expanded waits for the
+  // interpreter that asked for the name (see frame.cpp): a plain flag, read
+  // without the guard that a thread-local text needs.
+  inline static thread_local bool refusalWaits = false;
 };
 
 // The renderer handed to symbol tables for names with "${...}" and computed
