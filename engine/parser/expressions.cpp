@@ -8,7 +8,7 @@
 #include "engine/builtins/conversions.h"
 #include "engine/parser/depth_count.h"
 #include "engine/parser/nesting_guard.h"
-#include "engine/parser/operators.h"
+#include "engine/builtins/operators.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
 
@@ -69,7 +69,7 @@ void ParserState::binaryTail(Object& value, Object& lookahead, Level next, IsOpe
 // The value of a call (a macro or function, whose output it is, or a keyword
 // built-in) into `value`; the reader stands after the call's name.
 // While a recording is open, the work steps it spends are counted in
-// `stepsInCalls` (see ArgumentListRecording).
+// `stepsInCalls` (see ListRecorder::completeHere).
 void ParserState::callValue(TokenType type, const std::string& callText, Object& value,
                             CallBinding* binding) {
   if (openRecordings == 0) {
@@ -111,7 +111,7 @@ void ParserState::continueExpression(Object& value, Object& lookahead) {
 // call's name: what evaluateExpression does for it, without going down the
 // levels to the call.
 Object ParserState::evaluateFromCall(TokenType type, const std::string& callText, Object& value,
-                                     CallRecording* recording, const ArgumentList* kept,
+                                     ContinuationRecording* recording, const ArgumentList* kept,
                                      const Lexer::Mark* start, CallBinding* binding, bool* keptUsed) {
   WorkBudget::spend();
   NestingGuard guard(NestingGuard::kExpressionLimit);

@@ -2,7 +2,6 @@
 // recorded (see parseParameters and ArgumentList), and the recording of the
 // expressions and call continuations that such lists keep.
 #include "engine/builtins/conversions.h"
-#include "engine/parser/expression_compiler.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
@@ -335,41 +334,6 @@ bool ParserState::callAsLastArgument(const ArgumentList& list, const Lexer::Mark
   if (!kept) return afterCallArgument(list, start, parameters, use, value, next, false);
   if (list.continuationEnd == TokenType::CloseParen) return false;
   return parseParameterTail(lexer.getSignificantToken(), parameters, use);
-}
-
-// Adds the expression just read (its first token `first`, the tokens it read
-// `tapped`, its lookahead `next`) to a list being recorded; false when it
-// cannot be kept (see compileExpression).
-bool ParserState::keepExpression(const Token& first, const Object& next,
-                                 const std::vector<Lexer::TappedToken>& tapped, ArgumentList& list) {
-  if (next.kind() != ObjectKind::Token || tapped.empty()) return false;
-  const TokenType after = next.token().type;
-  if (after != TokenType::Comma && after != TokenType::CloseParen) return false;
-  CompiledExpression compiled;
-  if (!compileExpression(first, tapped, compiled)) return false;
-  if (compiled.groupDepth > list.groupDepth) list.groupDepth = compiled.groupDepth;
-  list.members.emplace_back();
-  list.literals.emplace_back();
-  list.isLiteral.push_back(ArgumentList::kExpression);
-  list.expression.push_back(static_cast<uint32_t>(list.expressions.size()));
-  list.expressions.push_back(std::move(compiled));
-  list.afterName.push_back(tapped.back().after);
-  return true;
-}
-
-// Keeps what followed a call's value in the argument it began (see
-// ArgumentList::keptContinuation), when it can be kept.
-void ParserState::keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next) {
-  if (next.kind() != ObjectKind::Token || record.tapped.empty()) return;
-  const Token& end = next.token();
-  if (end.type != TokenType::Comma && end.type != TokenType::CloseParen) return;
-  if (!compileContinuation(record.tapped, list.continuation)) return;
-  list.keptContinuation = true;
-  list.callEndOffset = record.endOffset;
-  list.callEndLineStep = static_cast<uint32_t>(record.endLine) - static_cast<uint32_t>(record.from.line);
-  list.continuationEnd = end.type;
-  list.afterContinuation = record.tapped.back().after;
-  list.continuationSteps = record.steps;
 }
 
 }  // namespace KIV

@@ -1,8 +1,8 @@
 // The three parameter-list readers every directive uses for its arguments.
 // Blanks and comments between the elements are skipped.
+#include "engine/builtins/operators.h"
 #include "engine/parser/depth_count.h"
 #include "engine/parser/nesting_guard.h"
-#include "engine/parser/operators.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
 #include "engine/values/name_resolution.h"
@@ -50,12 +50,11 @@ bool ParserState::parseParametersAt(const Lexer::Mark& start, const ArgumentList
   }
   if (!mayCompileList(start)) return parseParameterTail(lexer.getSignificantToken(), parameters, use);
   const DepthCount open(openRecordings);
-  ArgumentListRecording recording{start, {}, false};
-  recording.inCallsAtStart = stepsInCalls;
-  const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recording);
-  if (!failed && recording.complete) {
-    recording.list.end = lexer.moveSince(start);
-    programs->lists.keep(start.offset, start.state, flavorOf(use), std::move(recording.list));
+  ListRecorder recorder(lexer, start, WorkBudget::spentSoFar(), stepsInCalls);
+  const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recorder);
+  if (!failed && recorder.complete()) {
+    recorder.list().end = lexer.moveSince(start);
+    programs->lists.keep(start.offset, start.state, flavorOf(use), std::move(recorder.list()));
   }
   return failed;
 }
@@ -109,8 +108,7 @@ bool ParserState::shareLoneName(const Token& token, ObjectRef& value, Token& nex
 }
 
 // The list after "(" (or after the name of a named list), starting at `first`.
-bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments use,
-                                     ArgumentListRecording* recording) {
+bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments use, ListRecorder* recorder) {
   Token token = std::move(first);
   // Shared values stay shared only while nothing runs that could change them
   // before the list is read: an argument that must be evaluated turns the
@@ -123,17 +121,9 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
       if (shareLoneName(token, shared, next)) {
         parameters.array().push_back(std::move(shared));
         ++sharedCount;
-        if (recording) {
-          const bool literal = token.type != TokenType::Id;
-          recording->list.members.emplace_back();
-          if (!literal) Symbols::splitPlainName(token.text, recording->list.members.back());
-          recording->list.literals.push_back(literal ? ObjectRef::emplace(token.text) : ObjectRef());
-          recording->list.isLiteral.push_back(literal ? ArgumentList::kLiteral : ArgumentList::kName);
-          recording->list.expression.push_back(0);
-          recording->list.afterName.push_back(lexer.moveSince(recording->start));
-        }
+        if (recorder) recorder->plainItem(token);
         if (next.type == TokenType::CloseParen) {
-          if (recording) recording->completeHere(stepsInCalls);
+          if (recorder) recorder->completeHere(WorkBudget::spentSoFar(), stepsInCalls);
           return false;
         }
         token = lexer.getSignificantToken();
@@ -147,43 +137,39 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
     }
     // A list that goes on with a call is kept up to the call, and with what
     // follows the call's value in its argument when that can be kept too.
-    if (recording && isCall(token.type)) {
-      ArgumentList& list = recording->list;
-      list.endsInCall = true;
-      list.callType = token.type;
-      list.callText = token.text;
-      list.callLineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(recording->start.line);
-      list.afterCall = lexer.moveSince(recording->start);
-      recording->completeHere(stepsInCalls);
-      CallRecording record;
-      record.from = recording->start;
-      recording = nullptr;
+    if (recorder && isCall(token.type)) {
+      recorder->stopAtCall(token, WorkBudget::spentSoFar(), stepsInCalls);
+      ContinuationRecording record;
+      record.from = recorder->start();
+      ArgumentList& list = recorder->list();
+      recorder = nullptr;
       Object value;
       Object next = evaluateFromCall(token.type, token.text, value, &record);
-      keepContinuation(list, record, next);
+      ListRecorder::keepContinuation(list, record, next);
       const int after = afterArgument(value, next, token, parameters);
       if (after != 0) return after == 2;
       continue;
     }
     Object value(token);
     Object next;
-    if (recording) {
+    if (recorder) {
       // The tokens the expression reads are recorded, to keep it as a tree.
       std::vector<Lexer::TappedToken> tapped;
       {
-        const Lexer::TapScope tap(lexer, &tapped, recording->start);
+        const Lexer::TapScope tap(lexer, &tapped, recorder->start());
         next = evaluateExpression(value);
       }
-      if (!keepExpression(token, next, tapped, recording->list)) recording = nullptr;
+      if (!recorder->expression(token, next, tapped)) recorder = nullptr;
     } else {
       next = evaluateExpression(value);
     }
     const int after = afterArgument(value, next, token, parameters);
-    if (after == 1 && recording) recording->completeHere(stepsInCalls);
+    if (after == 1 && recorder) recorder->completeHere(WorkBudget::spentSoFar(), stepsInCalls);
     if (after != 0) return after == 2;
   }
   // A list cut off by the end of the input is not kept.
-  if (recording && token.type == TokenType::CloseParen) recording->completeHere(stepsInCalls);
+  if (recorder && token.type == TokenType::CloseParen)
+    recorder->completeHere(WorkBudget::spentSoFar(), stepsInCalls);
   return false;
 }
 
@@ -225,14 +211,14 @@ bool ParserState::parseNamedParametersAt(const Lexer::Mark& start, const Argumen
   if (token.type == TokenType::Comma) token = lexer.getSignificantToken();
   if (!mayCompileList(start)) return parseParameterTail(std::move(token), parameters);
   const DepthCount open(openRecordings);
-  ArgumentListRecording recording{start, {}, false};
-  recording.inCallsAtStart = stepsInCalls;
-  recording.list.name = name;
-  Symbols::splitPlainName(name, recording.list.nameMembers);  // leaves none when the name must be rendered
-  const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recording);
-  if (!failed && recording.complete) {
-    recording.list.end = lexer.moveSince(start);
-    programs->lists.keep(start.offset, start.state, ArgumentLists::kNamed, std::move(recording.list));
+  ListRecorder recorder(lexer, start, WorkBudget::spentSoFar(), stepsInCalls);
+  ArgumentList& list = recorder.list();
+  list.name = name;
+  Symbols::splitPlainName(name, list.nameMembers);  // leaves none when the name must be rendered
+  const bool failed = parseParameterTail(std::move(token), parameters, Arguments::Copied, &recorder);
+  if (!failed && recorder.complete()) {
+    list.end = lexer.moveSince(start);
+    programs->lists.keep(start.offset, start.state, ArgumentLists::kNamed, std::move(list));
   }
   return failed;
 }

@@ -7,9 +7,8 @@
 // its body (macro_frame.h). The handlers are split into files by concern:
 // dispatch.cpp (run loop, messages), block_runs.cpp (blocks, read or run from
 // their compiled form), parameters.cpp, list_replay.cpp (lists read again),
-// control_flow.cpp, expressions.cpp (with operators.cpp),
-// compiled_expressions.cpp (expressions kept as trees, built by
-// expression_compiler.cpp), symbol_statements.cpp, macros.cpp, includes.cpp,
+// control_flow.cpp, expressions.cpp, compiled_expressions.cpp (expressions
+// kept as trees), symbol_statements.cpp, macros.cpp, includes.cpp,
 // keyword_calls.cpp.
 #pragma once
 
@@ -23,6 +22,7 @@
 #include "engine/builtins/random_generator.h"
 #include "engine/builtins/user_function.h"
 #include "engine/compiled/block_program.h"
+#include "engine/compiled/list_recorder.h"
 #include "engine/parser/call_arguments.h"
 #include "engine/parser/call_outputs.h"
 #include "engine/parser/function_table.h"
@@ -104,26 +104,9 @@ class ParserState {
       parameters.reset(ObjectKind::Array);
     }
   }
-  // A list being recorded as it is read (see ArgumentList).
-  struct ArgumentListRecording {
-    Lexer::Mark start;  // the moves are measured from the list's start
-    ArgumentList list;
-    // Read to its ")" with nothing but what an ArgumentList keeps, or up to a
-    // call that it keeps the place of.
-    bool complete = false;
-    uint64_t stepsAtStart = WorkBudget::spentSoFar();
-    uint64_t inCallsAtStart = 0;  // stepsInCalls at the start
-    // The list is complete where the reader stands: what reading it spent
-    // is kept, for its replays to spend, but for what the calls kept in its
-    // expressions spent (they spend it themselves when they run again).
-    // `inCalls`: stepsInCalls now.
-    void completeHere(uint64_t inCalls) {
-      complete = true;
-      list.steps = static_cast<uint32_t>(WorkBudget::spentSoFar() - stepsAtStart - (inCalls - inCallsAtStart));
-    }
-  };
+  // `recorder`: the list is being recorded (see ListRecorder).
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
-                          ArgumentListRecording* recording = nullptr);
+                          ListRecorder* recorder = nullptr);
   // The list compiled where the reader stands (`here`), read in the way
   // `flavor` says (see ArgumentLists), or null; lists are compiled from a
   // reading again only.
@@ -132,8 +115,6 @@ class ParserState {
   }
   bool mayCompileList(const Lexer::Mark& start) const { return programs && lexer.readBefore(start); }
   bool shareLoneName(const Token& token, ObjectRef& value, Token& next);
-  bool keepExpression(const Token& first, const Object& next, const std::vector<Lexer::TappedToken>& tapped,
-                      ArgumentList& list);
   // `start`: the reader's mark where the list begins (where it stands).
   // -1 when the list is not replayed here (then it is read), otherwise
   // whether it failed, as parseParameters says.
@@ -278,23 +259,13 @@ class ParserState {
   // (see CallBinding); without one they are looked up.
   void callValue(TokenType type, const std::string& callText, Object& value, CallBinding* binding = nullptr);
   void callValueUncounted(TokenType type, const std::string& callText, Object& value, CallBinding* binding);
-  // What a call's evaluation records of the tokens after the call's value
-  // (the continuation of the expression): the tokens, the moves from `from`,
-  // and where the call's own list ended.
-  struct CallRecording {
-    std::vector<Lexer::TappedToken> tapped;
-    Lexer::Mark from{};
-    uint32_t endOffset = 0;
-    int32_t endLine = 0;
-    uint32_t steps = 0;  // what reading the continuation spent
-  };
   // `recording`: records the continuation; `kept` (with the list's `start`
   // and `keptUsed`, which come with it): a list whose continuation was kept,
   // used when the call ended where it ended before; `keptUsed` then says so,
   // and the lookahead returned is none (the argument ended at the token kept
   // with the continuation).
   Object evaluateFromCall(TokenType type, const std::string& callText, Object& value,
-                          CallRecording* recording = nullptr, const ArgumentList* kept = nullptr,
+                          ContinuationRecording* recording = nullptr, const ArgumentList* kept = nullptr,
                           const Lexer::Mark* start = nullptr, CallBinding* binding = nullptr,
                           bool* keptUsed = nullptr);
   bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
@@ -312,7 +283,6 @@ class ParserState {
     WorkBudget::spend(list.continuationSteps);
     lexer.replayMove(start, list.afterContinuation);
   }
-  void keepContinuation(ArgumentList& list, const CallRecording& record, const Object& next);
 
   // --- symbol statements (symbol_statements.cpp)
   void setStatement();

@@ -1,7 +1,7 @@
 // The operators of expressions, by level: which tokens they are. Shared by
 // the expression reader and the compiler of kept expressions, so that both
 // tell operators alike.
-#include "engine/parser/operators.h"
+#include "engine/builtins/operators.h"
 
 namespace KIV {
 

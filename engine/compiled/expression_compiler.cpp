@@ -7,10 +7,10 @@
 //   multiplicative := unary { ("*" | "/" | "%") unary }
 //   unary := [ "+" | "-" | "!" ] group
 //   group := "(" logical ")" | name | literal
-#include "engine/parser/expression_compiler.h"
+#include "engine/compiled/expression_compiler.h"
 
 #include "engine/builtins/conversions.h"
-#include "engine/parser/operators.h"
+#include "engine/builtins/operators.h"
 #include "engine/values/name_resolution.h"
 #include "engine/values/symbols.h"
 
