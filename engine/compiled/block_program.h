@@ -40,6 +40,7 @@
 #include "engine/builtins/user_function.h"
 #include "engine/compiled/argument_list.h"
 #include "engine/compiled/recent_entries.h"
+#include "engine/source/lexer.h"
 #include "engine/source/reader_move.h"
 #include "engine/source/token.h"
 #include "engine/values/symbols.h"
@@ -170,6 +171,15 @@ class BlockPrograms {
     return found->second.program.get();
   }
 
+  // Passes the lexer over the block that stands where it stands, as
+  // Lexer::skipBraceBlock does (true when no block stood there), in one move
+  // when it was passed over from there before.
+  bool skipBlock(Lexer& lexer);
+  // Reads the significant token that stands where the lexer stands into
+  // `into` (unless null), as Lexer::getSignificantToken does, and gives its
+  // type: taken from where it was read before, the lexer moved past it.
+  TokenType lookAhead(Lexer& lexer, Token* into);
+
   // A block passed over.
   Visit<BlockSkip> enterSkip(uint32_t offset, uint8_t state) {
     return enterAs(keyOf(offset, state, kSkip), &Entry::skip);
@@ -240,5 +250,51 @@ class BlockPrograms {
     return {nullptr, second ? entry : nullptr};
   }
 };
+
+// Inline, in the one place that asks each: statements ask them on every
+// pass.
+
+// Where passing over ends depends on the bytes and the reader state alone.
+[[gnu::always_inline]] inline bool BlockPrograms::skipBlock(Lexer& lexer) {
+  const Lexer::Mark start = lexer.mark();
+  const Visit<BlockSkip> visit = enterSkip(start.offset, start.state);
+  if (visit.known != nullptr) {
+    lexer.replayMove(start, visit.known->move);
+    return visit.known->failed;
+  }
+  const bool failed = lexer.skipBraceBlock();
+  if (visit.record != nullptr) keepSkip(*visit.record, {lexer.moveSince(start), failed});
+  return failed;
+}
+
+// What the token is and how far reading it moves the reader depend on the
+// bytes and the reader state alone.
+[[gnu::always_inline]] inline TokenType BlockPrograms::lookAhead(Lexer& lexer, Token* into) {
+  const Lexer::Mark start = lexer.mark();
+  const Visit<TokenAhead> visit = enterToken(start.offset, start.state);
+  if (const TokenAhead* known = visit.known) {
+    if (into != nullptr) {
+      *into = known->token;
+      into->line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + known->lineStep);
+      into->column = known->lineStep != 0
+                         ? known->column
+                         : static_cast<int32_t>(static_cast<uint32_t>(start.column) +
+                                                static_cast<uint32_t>(known->column));
+    }
+    lexer.replayMove(start, known->move);
+    return known->token.type;
+  }
+  Token token = lexer.getSignificantToken();
+  const TokenType type = token.type;
+  if (visit.record != nullptr) {
+    const uint32_t lineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(start.line);
+    const int32_t column = lineStep != 0 ? token.column
+                                         : static_cast<int32_t>(static_cast<uint32_t>(token.column) -
+                                                                static_cast<uint32_t>(start.column));
+    keepToken(*visit.record, {token, lexer.moveSince(start), lineStep, column});
+  }
+  if (into != nullptr) *into = std::move(token);
+  return type;
+}
 
 }  // namespace KIV

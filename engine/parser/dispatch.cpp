@@ -133,32 +133,17 @@ void ParserState::writePlainName(std::ostream* out, const BlockOp& name) {
   if (out && !text.empty()) writeText(*out, text);
 }
 
-// Passes over a block without running it. Where that ends depends on the
-// bytes and the reader state alone, so a block passed over before is passed
-// over in one move (see BlockSkip).
+// Passes over a block without running it; a block passed over before is
+// passed over in one move (see BlockSkip).
 void ParserState::skipBlock() {
-  bool failed;
-  if (programs) {
-    const Lexer::Mark start = lexer.mark();
-    const BlockPrograms::Visit<BlockSkip> visit = programs->enterSkip(start.offset, start.state);
-    if (visit.known != nullptr) {
-      lexer.replayMove(start, visit.known->move);
-      failed = visit.known->failed;
-    } else {
-      failed = lexer.skipBraceBlock();
-      if (visit.record != nullptr) programs->keepSkip(*visit.record, {lexer.moveSince(start), failed});
-    }
-  } else {
-    failed = lexer.skipBraceBlock();
-  }
+  const bool failed = programs ? programs->skipBlock(lexer) : lexer.skipBraceBlock();
   if (failed) recordError("Error, expected { block }");
 }
 
 // The significant token a statement looks at next (the keyword after a
-// branch, a loop's variable), as the lexer gives it. What it is and how far
-// reading it moves the reader depend on the bytes and the reader state
-// alone, so a token read from the same place before is taken from there.
-// While a tap records the tokens read, they are read.
+// branch, a loop's variable), as the lexer gives it; a token read from the
+// same place before is taken from there (see TokenAhead). While a tap
+// records the tokens read, they are read.
 Token ParserState::lookAtToken() {
   Token token;
   lookAhead(&token);
@@ -172,35 +157,9 @@ TokenType ParserState::lookAtTokenType() {
 }
 
 TokenType ParserState::lookAhead(Token* into) {
-  if (!programs || lexer.tapping()) {
-    Token token = lexer.getSignificantToken();
-    const TokenType type = token.type;
-    if (into != nullptr) *into = std::move(token);
-    return type;
-  }
-  const Lexer::Mark start = lexer.mark();
-  const BlockPrograms::Visit<TokenAhead> visit = programs->enterToken(start.offset, start.state);
-  if (const TokenAhead* known = visit.known) {
-    if (into != nullptr) {
-      *into = known->token;
-      into->line = static_cast<int32_t>(static_cast<uint32_t>(start.line) + known->lineStep);
-      into->column = known->lineStep != 0
-                         ? known->column
-                         : static_cast<int32_t>(static_cast<uint32_t>(start.column) +
-                                                static_cast<uint32_t>(known->column));
-    }
-    lexer.replayMove(start, known->move);
-    return known->token.type;
-  }
+  if (programs && !lexer.tapping()) return programs->lookAhead(lexer, into);
   Token token = lexer.getSignificantToken();
   const TokenType type = token.type;
-  if (visit.record != nullptr) {
-    const uint32_t lineStep = static_cast<uint32_t>(token.line) - static_cast<uint32_t>(start.line);
-    const int32_t column = lineStep != 0 ? token.column
-                                         : static_cast<int32_t>(static_cast<uint32_t>(token.column) -
-                                                                static_cast<uint32_t>(start.column));
-    programs->keepToken(*visit.record, {token, lexer.moveSince(start), lineStep, column});
-  }
   if (into != nullptr) *into = std::move(token);
   return type;
 }
