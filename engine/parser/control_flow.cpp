@@ -8,18 +8,22 @@
 
 namespace KIV {
 
+// A condition with an operator on top is judged from the operator's number;
+// one that is a call, or a call and what computes from its value, from the
+// call's value.
+inline int ParserState::judgeCompiledCondition(const ArgumentList& list, const Lexer::Mark& start) {
+  int64_t number = 0;
+  if (list.numberRoot >= 0 && numberOfList(list, start, number)) return number != 0 ? 1 : 0;
+  if (list.continuationNumberRoot >= 0) return conditionFromCall(list, start);
+  return kNotJudged;
+}
+
 // condition := parameters   (the first element decides)
 int ParserState::lookAtCondition() {
-  // A condition read before, with an operator on top, is judged from the
-  // operator's number (see numberOfList).
   const Lexer::Mark start = lexer.mark();
   const ArgumentList* known = compiledList(start, flavorOf(Arguments::MaySharePlainNames));
-  int64_t number = 0;
-  if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number)) {
-    return number != 0 ? 1 : 0;
-  }
-  if (known != nullptr && known->continuationNumberRoot >= 0) {
-    const int judged = conditionFromCall(*known, start);
+  if (known != nullptr) {
+    const int judged = judgeCompiledCondition(*known, start);
     if (judged != kNotJudged) return judged;
   }
   CallArguments::Lease lease(*callArguments);

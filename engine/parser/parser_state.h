@@ -207,6 +207,14 @@ class ParserState {
   // is to be read.
   static constexpr int kNotJudged = -2;
   int conditionFromCall(const ArgumentList& list, const Lexer::Mark& start);
+  // A compiled condition judged without an argument list around it, from
+  // its operator's number or from its call's value, as lookAtCondition judges
+  // it; kNotJudged, with nothing done, when the list is to be read.
+  int judgeCompiledCondition(const ArgumentList& list, const Lexer::Mark& start);
+  // @set of a compiled list that computes a number: the number stored without
+  // an argument list around it; false, with nothing done, when the list is to
+  // be read.
+  bool setCompiledNumber(const ArgumentList& list, const Lexer::Mark& start);
   // The work steps spent inside calls made from expressions so far (see
   // callValue): a recording subtracts those made while it was recording.
   uint64_t stepsInCalls = 0;

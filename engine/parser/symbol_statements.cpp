@@ -29,19 +29,20 @@ void assignValueOf(Object& target, Object& parameters) {
 
 }  // namespace
 
+// The number is stored without an argument list around it.
+inline bool ParserState::setCompiledNumber(const ArgumentList& list, const Lexer::Mark& start) {
+  int64_t number = 0;
+  if (list.numberRoot < 0 || !numberOfList(list, start, number)) return false;
+  ObjectRef target;
+  if (!lookupTarget(list.name, &list, target)) storeNumber(*target, number);
+  return true;
+}
+
 // set := "@set" "(" id [ "," expression { "," expression } ] ")"
 void ParserState::setStatement() {
-  // A list read before that computes a number stores it without an
-  // argument list around it (see numberOfList).
   const Lexer::Mark start = lexer.mark();
   const ArgumentList* known = compiledList(start, ArgumentLists::kNamed);
-  int64_t number = 0;
-  if (known != nullptr && known->numberRoot >= 0 && numberOfList(*known, start, number)) {
-    ObjectRef target;
-    if (lookupTarget(known->name, known, target)) return;
-    storeNumber(*target, number);
-    return;
-  }
+  if (known != nullptr && setCompiledNumber(*known, start)) return;
   std::string name;
   Object parameters;
   const ArgumentList* compiled = nullptr;
