@@ -6,7 +6,8 @@ make the passes differ: names that change kind (a text, then an array, then
 gone), macros redefined inside the loop that calls them, errors on some passes
 only, names built from `${...}` that point at another variable each pass,
 albums changed while a loop walks them, macros that set a name they are
-given, modes switched inside bodies, loops
+given or their parameter given a literal, macros calling themselves, modes
+switched inside bodies, loops
 left early, and inputs that end inside an open block right after a list.
 
 Each template is built from the fragments below, chosen by a generator seeded
@@ -67,6 +68,9 @@ READS = [
     "@include(\"a.kiv\")",
     "@t(${{w}})",
     "@t(${{v}}, ${{w}})",
+    "@s('lit')@m('lit')",
+    "@s(${{v}})<${{v}}>",
+    "@rec(2)",
 ]
 
 LOOPS = [
@@ -78,8 +82,12 @@ LOOPS = [
 ]
 
 # `t` sets a name other than its parameters: it is given shared values, and
-# must still see its own copy of the one it sets.
+# must still see its own copy of the one it sets. `s` sets its parameter, which
+# a literal argument given again must not show on the next call; `rec` calls
+# itself while its body is being read.
 PRELUDE = ("@macro(m, a) {{(${{a}})}}@macro(t, a, b) {{@set(w, ${{w}} + 1)<${{a}}|${{b}}|${{w}}>}}"
+           "@macro(s, a) {{<${{a}}>@set(a, 'y')<${{a}}>}}"
+           "@macro(rec, n) {{@if (${{n}} > 0) {{[${{n}}@rec(${{n}} - 1)@s('z')]}}}}"
            "@set(v, 'start')@set(w, 0)@set(p, v)")
 
 
