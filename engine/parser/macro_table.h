@@ -13,8 +13,8 @@
 
 #include "engine/compiled/block_program.h"
 #include "engine/parser/recent_names.h"
-#include "engine/source/buffer.h"
 #include "engine/parser/table_stamp.h"
+#include "engine/source/buffer.h"
 #include "engine/values/symbols.h"
 
 namespace KIV {
