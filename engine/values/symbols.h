@@ -68,11 +68,11 @@ class Symbols {
   // macro calls do; the latest of a name is the one seen. Only plain names
   // ("a", not "a.b" or "${a}") are bound so.
   std::size_t boundParameters() const { return parameters_.size(); }
-  void bindParameter(const HashKey& name, ObjectRef value) {
-    parameters_.push_back({name, std::move(value), true});
-  }
+  void bindParameter(const HashKey& name, ObjectRef value) { parameters_.emplace_back(name, std::move(value)); }
   // Drops the bindings made since there were `count`.
-  void unbindParameters(std::size_t count) { parameters_.resize(count); }
+  void unbindParameters(std::size_t count) {
+    parameters_.erase(parameters_.begin() + static_cast<std::ptrdiff_t>(count), parameters_.end());
+  }
 
   // The top-level entry of `name` as looks see it: true when missing.
   bool findTopLevel(std::string_view name, ObjectRef& value) const;
@@ -93,6 +93,8 @@ class Symbols {
   bool walkMembersForWrite(const MemberPath& members, ObjectRef& result);
 
   struct Parameter {
+    Parameter(const HashKey& boundName, ObjectRef boundValue)
+        : name(boundName), value(std::move(boundValue)), present(true) {}
     HashKey name;
     ObjectRef value;
     bool present;
