@@ -95,8 +95,9 @@ inline void ParserState::replayListEnd(const ArgumentList& list, const Lexer::Ma
 int ParserState::argumentsFromBoundList(ListBinding& bound, Object& parameters) {
   const Lexer::Mark start = lexer.mark();
   const ArgumentList* list = bound.list;
-  if (list == nullptr || start.offset != bound.offset || start.state != bound.state ||
-      !lexer.readBefore(start)) {
+  // A list was bound where its source had been read before, and how far a
+  // source was read only grows: the binding needs no look at that again.
+  if (list == nullptr || start.offset != bound.offset || start.state != bound.state) {
     list = bindList(bound, start);
     if (list == nullptr) return -1;
   }
