@@ -70,21 +70,24 @@ PageBuffer::int_type PageBuffer::overflow(int_type c) {
 
 namespace {
 
+// Copies `size` bytes, from one to two words of `Word`, as the first and the
+// last word of the piece (they overlap where the piece is shorter than two).
+template <typename Word>
+inline void copyEnds(char* to, const char* from, std::size_t size) {
+  Word first;
+  Word last;
+  std::memcpy(&first, from, sizeof first);
+  std::memcpy(&last, from + size - sizeof last, sizeof last);
+  std::memcpy(to, &first, sizeof first);
+  std::memcpy(to + size - sizeof last, &last, sizeof last);
+}
+
+// Copies up to 16 bytes.
 inline void copyShort(char* to, const char* from, std::size_t size) {
   if (size >= 8) {
-    uint64_t first;
-    uint64_t last;
-    std::memcpy(&first, from, 8);
-    std::memcpy(&last, from + size - 8, 8);
-    std::memcpy(to, &first, 8);
-    std::memcpy(to + size - 8, &last, 8);
+    copyEnds<uint64_t>(to, from, size);
   } else if (size >= 4) {
-    uint32_t first;
-    uint32_t last;
-    std::memcpy(&first, from, 4);
-    std::memcpy(&last, from + size - 4, 4);
-    std::memcpy(to, &first, 4);
-    std::memcpy(to + size - 4, &last, 4);
+    copyEnds<uint32_t>(to, from, size);
   } else if (size > 0) {
     to[0] = from[0];
     to[size / 2] = from[size / 2];

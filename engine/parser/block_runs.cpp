@@ -11,13 +11,18 @@
 
 namespace KIV {
 
+// Whether a block about to run is inside the nesting bound (`guard`, just
+// entered); when it is not, the refusal is recorded and the block passed over.
+inline bool ParserState::blockAdmitted(const NestingGuard& guard) {
+  if (!guard.refused()) return true;
+  recordNestingError("Error: blocks nested too deeply");
+  skipBlock();
+  return false;
+}
+
 void ParserState::runBlock(std::ostream* out) {
   NestingGuard guard;
-  if (guard.refused()) {
-    recordNestingError("Error: blocks nested too deeply");
-    skipBlock();
-    return;
-  }
+  if (!blockAdmitted(guard)) return;
   DepthCount blocks(blockDepth);
   BlockRun run{false};
   runStatements(out, run);
@@ -25,11 +30,7 @@ void ParserState::runBlock(std::ostream* out) {
 
 void ParserState::runBlockFrom(std::ostream* out, const BlockProgram& program) {
   NestingGuard guard;
-  if (guard.refused()) {
-    recordNestingError("Error: blocks nested too deeply");
-    skipBlock();
-    return;
-  }
+  if (!blockAdmitted(guard)) return;
   DepthCount blocks(blockDepth);
   BlockRun run{false};
   if (runProgram(out, program, run, true)) return;
@@ -40,11 +41,7 @@ void ParserState::runBlockFrom(std::ostream* out, const BlockProgram& program) {
 // One pass of a loop body; false when the loop must stop (@last).
 bool ParserState::runLoopBody(std::ostream* out) {
   NestingGuard guard;
-  if (guard.refused()) {
-    recordNestingError("Error: blocks nested too deeply");
-    skipBlock();
-    return false;
-  }
+  if (!blockAdmitted(guard)) return false;
   DepthCount blocks(blockDepth);
   DepthCount loops(loopDepth);
   loopControl = 0;

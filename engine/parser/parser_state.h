@@ -60,6 +60,7 @@ class ParserState {
     bool loopBody;      // a closing brace, @next and @last end the pass
     bool goOn = true;   // a loop body's answer: false after @last
   };
+  bool blockAdmitted(const NestingGuard& guard);
   void runBlock(std::ostream* out);
   // A block whose program is known to start where the reader stands, as it
   // was recorded (a macro's body, see invokeMacro).
