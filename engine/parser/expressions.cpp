@@ -6,9 +6,9 @@
 
 #include "engine/builtins/arithmetic.h"
 #include "engine/builtins/conversions.h"
+#include "engine/builtins/operators.h"
 #include "engine/parser/depth_count.h"
 #include "engine/parser/nesting_guard.h"
-#include "engine/builtins/operators.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/work_budget.h"
 

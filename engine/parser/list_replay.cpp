@@ -1,6 +1,5 @@
 // Argument lists read again: replayed from what their first reading again
-// recorded (see parseParameters and ArgumentList), and the recording of the
-// expressions and call continuations that such lists keep.
+// recorded (see parseParameters, ArgumentList and ListRecorder).
 #include "engine/builtins/conversions.h"
 #include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"

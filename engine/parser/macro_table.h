@@ -41,7 +41,7 @@ struct Macro {
   // made meanwhile reads a buffer of its own, see macros.cpp).
   mutable std::unique_ptr<Buffer> bodyBuffer;
   mutable bool bodyInUse = false;
-  // The body's program, once compiled (see invokeMacro), and whether it is
+  // The body's program, once compiled (see runMacroBody), and whether it is
   // known that there is none and never will be.
   mutable const BlockProgram* bodyProgram = nullptr;
   mutable bool bodyProgramSettled = false;

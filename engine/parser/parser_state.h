@@ -63,7 +63,7 @@ class ParserState {
   bool blockAdmitted(const NestingGuard& guard);
   void runBlock(std::ostream* out);
   // A block whose program is known to start where the reader stands, as it
-  // was recorded (a macro's body, see invokeMacro).
+  // was recorded (a macro's body, see runMacroBody).
   void runBlockFrom(std::ostream* out, const BlockProgram& program);
   bool runLoopBody(std::ostream* out);
   void runStatements(std::ostream* out, BlockRun& run);
