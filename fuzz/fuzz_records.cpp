@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/parser/work_budget.h"
+#include "engine/limits/work_budget.h"
 #include "engine/values/object.h"
 #include "fuzz_support.h"
 #include "host/album_export.h"

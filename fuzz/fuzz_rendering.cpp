@@ -5,7 +5,7 @@
 #include <new>
 #include <ostream>
 
-#include "engine/parser/work_budget.h"
+#include "engine/limits/work_budget.h"
 #include "engine/values/object.h"
 #include "fuzz_support.h"
 #include "host/host_functions.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/compiled/argument_list.h"
+#include "engine/limits/work_budget.h"
 #include "engine/parser/parser.h"
-#include "engine/parser/work_budget.h"
 #include "engine/source/replay_switch.h"
 #include "support/harness.h"
 

@@ -1,7 +1,7 @@
 // Conditionals and loops end to end.
 #include <gtest/gtest.h>
 
-#include "engine/parser/work_budget.h"
+#include "engine/limits/work_budget.h"
 #include "support/harness.h"
 
 using dorvil_test::Case;

@@ -1,8 +1,8 @@
 // The work budget that lets a harness stop templates that loop for ever.
 #include <gtest/gtest.h>
 
+#include "engine/limits/work_budget.h"
 #include "engine/parser/parser.h"
-#include "engine/parser/work_budget.h"
 
 TEST(WorkBudget, StopsEndlessLoopsAndIsOffByDefault) {
   const char* endless[] = {"@while (1) {}", "@macro(m) {@m()@m()}@m()",

@@ -4,9 +4,9 @@
 // kept expression makes change no variable (see ExpressionNode).
 #include "engine/builtins/arithmetic.h"
 #include "engine/builtins/conversions.h"
-#include "engine/parser/nesting_guard.h"
+#include "engine/limits/nesting_guard.h"
+#include "engine/limits/work_budget.h"
 #include "engine/parser/parser_state.h"
-#include "engine/parser/work_budget.h"
 
 namespace KIV {
 

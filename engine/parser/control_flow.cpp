@@ -3,8 +3,8 @@
 // straight from the source, the reader moved back to its start before each
 // further pass.
 #include "engine/builtins/conversions.h"
+#include "engine/limits/work_budget.h"
 #include "engine/parser/parser_state.h"
-#include "engine/parser/work_budget.h"
 
 namespace KIV {
 

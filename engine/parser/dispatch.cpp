@@ -1,6 +1,6 @@
 // The run loop, statement dispatch and message recording.
+#include "engine/limits/work_budget.h"
 #include "engine/parser/parser_state.h"
-#include "engine/parser/work_budget.h"
 #include "engine/values/text_output.h"
 
 namespace KIV {

@@ -7,10 +7,10 @@
 #include "engine/builtins/arithmetic.h"
 #include "engine/builtins/conversions.h"
 #include "engine/builtins/operators.h"
+#include "engine/limits/nesting_guard.h"
+#include "engine/limits/work_budget.h"
 #include "engine/parser/depth_count.h"
-#include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
-#include "engine/parser/work_budget.h"
 
 namespace KIV {
 

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "engine/builtins/table_builtins.h"
-#include "engine/parser/nesting_guard.h"
+#include "engine/limits/nesting_guard.h"
 #include "engine/parser/parser.h"
 #include "engine/parser/parser_state.h"
 

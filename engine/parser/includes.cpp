@@ -1,7 +1,7 @@
 // @include renders another template in place with our tables; @includetext
 // copies a file to the output untouched. Paths are used as given, relative
 // to the process's current directory.
-#include "engine/parser/nesting_guard.h"
+#include "engine/limits/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 
 namespace KIV {

@@ -1,9 +1,9 @@
 // Argument lists read again: replayed from what their first reading again
 // recorded (see parseParameters, ArgumentList and ListRecorder).
 #include "engine/builtins/conversions.h"
-#include "engine/parser/nesting_guard.h"
+#include "engine/limits/nesting_guard.h"
+#include "engine/limits/work_budget.h"
 #include "engine/parser/parser_state.h"
-#include "engine/parser/work_budget.h"
 
 namespace KIV {
 

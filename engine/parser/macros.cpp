@@ -9,9 +9,9 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/limits/nesting_guard.h"
 #include "engine/parser/macro_frame.h"
 #include "engine/parser/macro_messages.h"
-#include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
 #include "engine/parser/read_only_body.h"
 

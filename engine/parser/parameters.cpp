@@ -1,10 +1,10 @@
 // The three parameter-list readers every directive uses for its arguments.
 // Blanks and comments between the elements are skipped.
 #include "engine/builtins/operators.h"
+#include "engine/limits/nesting_guard.h"
+#include "engine/limits/work_budget.h"
 #include "engine/parser/depth_count.h"
-#include "engine/parser/nesting_guard.h"
 #include "engine/parser/parser_state.h"
-#include "engine/parser/work_budget.h"
 #include "engine/values/name_resolution.h"
 
 namespace KIV {

@@ -22,14 +22,15 @@
 #include "engine/builtins/random_generator.h"
 #include "engine/builtins/user_function.h"
 #include "engine/compiled/block_program.h"
+#include "engine/compiled/block_runner.h"
 #include "engine/compiled/list_recorder.h"
+#include "engine/limits/nesting_guard.h"
+#include "engine/limits/work_budget.h"
 #include "engine/parser/call_arguments.h"
 #include "engine/parser/call_outputs.h"
 #include "engine/parser/function_table.h"
 #include "engine/parser/macro_table.h"
-#include "engine/parser/nesting_guard.h"
 #include "engine/source/buffer.h"
-#include "engine/parser/work_budget.h"
 #include "engine/source/lexer.h"
 #include "engine/values/object.h"
 #include "engine/values/symbols.h"
@@ -56,10 +57,6 @@ class ParserState {
   void writePlainName(std::ostream* out, const BlockOp& name);
 
   // --- blocks, read or run from their programs (block_runs.cpp)
-  struct BlockRun {
-    bool loopBody;      // a closing brace, @next and @last end the pass
-    bool goOn = true;   // a loop body's answer: false after @last
-  };
   bool blockAdmitted(const NestingGuard& guard);
   void runBlock(std::ostream* out);
   // A block whose program is known to start where the reader stands, as it
@@ -69,10 +66,18 @@ class ParserState {
   void runStatements(std::ostream* out, BlockRun& run);
   void readOpenBrace(ProgramRecorder* recorder);
   bool readStatement(std::ostream* out, BlockRun& run, ProgramRecorder* recorder);
-  bool afterStatement(BlockRun& run);
+  bool afterStatement(BlockRun& run) { return statementEndedBlock(loopControl, run); }
   // `atFirstOp`: the reader stands exactly where the first op starts.
   bool runProgram(std::ostream* out, const BlockProgram& program, BlockRun& run, bool atFirstOp = false);
-  const UserFunction* functionOf(const std::string& callText, FunctionBinding& binding);
+  // The function a compiled call names (null: a macro), as callUserMacro
+  // finds it; asked of the function table again only when that has changed.
+  const UserFunction* functionOf(const std::string& callText, FunctionBinding& binding) {
+    if (binding.stamp != functions->stamp()) {
+      binding.function = findFunction(callText);
+      binding.stamp = functions->stamp();
+    }
+    return binding.function;
+  }
   const std::shared_ptr<const Macro>* macroOf(const std::string& callText, MacroBinding& binding);
   void skipBlock();
   void recordError(const std::string& message, const Token* token = nullptr);
