@@ -27,6 +27,12 @@ namespace KIV {
 
 struct ArgumentList;
 
+// Whether a list read may hold the very values of variables instead of
+// copies. Only lists read at once and never kept may: function and built-in
+// calls, conditions, and macro calls, which copy the shared ones before
+// anything runs. A shared element must not be changed.
+enum class ArgumentUse : uint8_t { Copied, MaySharePlainNames };
+
 // The argument list a compiled call reads after its name, found once among
 // the source's compiled lists and kept with the call: the call then takes
 // its arguments from it without looking the list up again. The list is the
@@ -41,7 +47,12 @@ struct ListBinding {
   // Searches that found no list: after a few the call stops asking (its
   // list is read, or looked up by parseParameters, as it always was).
   uint8_t misses = 0;
+  static constexpr uint8_t kMaxMisses = 2;
 };
+
+// What judging a condition from its compiled list gives when the list is to
+// be read instead (conditions are otherwise 1, 0, or -1 for a failed list).
+constexpr int kNotJudged = -2;
 
 struct Macro;
 

@@ -30,7 +30,7 @@ bool ParserState::nextSignificantToken(Token& token) {
 // parameters := "(" [ expression { "," expression } [","] ] ")"
 //
 // A list read again (a call in a loop or a macro) is replayed from what its
-// first reading again recorded, as far as that goes (see list_replay.cpp).
+// first reading again recorded, as far as that goes (see list_runner.h).
 bool ParserState::parseParameters(Object& parameters, Arguments use) {
   const Lexer::Mark start = lexer.mark();
   return parseParametersAt(start, compiledList(start, flavorOf(use)), parameters, use);

@@ -6,10 +6,12 @@
 // messages; a macro call sets the caller's record up afresh for the time of
 // its body (macro_frame.h). The handlers are split into files by concern:
 // dispatch.cpp (run loop, messages), block_runs.cpp (blocks, read or run from
-// their compiled form), parameters.cpp, list_replay.cpp (lists read again),
-// control_flow.cpp, expressions.cpp, compiled_expressions.cpp (expressions
-// kept as trees), symbol_statements.cpp, macros.cpp, includes.cpp,
-// keyword_calls.cpp.
+// their compiled form), parameters.cpp, list_runs.cpp (lists and expressions
+// run from their compiled forms), control_flow.cpp, expressions.cpp,
+// symbol_statements.cpp, macros.cpp, includes.cpp, keyword_calls.cpp. What
+// runs compiled forms is in engine/compiled; it is given the interpreter as a
+// handle (ProgramReading, ListReading) through which it hands back what it
+// does not run itself.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,8 @@
 #include "engine/compiled/list_recorder.h"
 #include "engine/limits/nesting_guard.h"
 #include "engine/limits/work_budget.h"
-#include "engine/parser/call_arguments.h"
-#include "engine/parser/call_outputs.h"
+#include "engine/values/call_arguments.h"
+#include "engine/values/call_outputs.h"
 #include "engine/parser/function_table.h"
 #include "engine/parser/macro_table.h"
 #include "engine/source/buffer.h"
@@ -86,11 +88,8 @@ class ParserState {
   void recordNestingError(const std::string& message);
 
   // --- parameter lists (parameters.cpp)
-  // Whether the list may hold the very values of variables instead of copies.
-  // Only lists read at once and never kept may: function and built-in calls,
-  // conditions, and macro calls, which copy the shared ones before anything
-  // runs. A shared element must not be changed.
-  enum class Arguments { Copied, MaySharePlainNames };
+  // Whether the list may hold the very values of variables (see ArgumentUse).
+  using Arguments = ArgumentUse;
   bool parseParameters(Object& parameters, Arguments use = Arguments::Copied);
   // The same from `start`, where the reader stands, with the list compiled
   // there for `use` (`known`, or null).
@@ -100,15 +99,6 @@ class ParserState {
   // is kept apart from one read for sharing at the same place.
   static uint8_t flavorOf(Arguments use) {
     return use == Arguments::MaySharePlainNames ? 0 : ArgumentLists::kCopied;
-  }
-  // Makes `parameters` an empty array; one kept from an earlier call keeps
-  // its storage.
-  static void startArray(Object& parameters) {
-    if (parameters.kind() == ObjectKind::Array) {
-      parameters.array().clear();
-    } else {
-      parameters.reset(ObjectKind::Array);
-    }
   }
   // `recorder`: the list is being recorded (see ListRecorder).
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
@@ -121,25 +111,14 @@ class ParserState {
   }
   bool mayCompileList(const Lexer::Mark& start) const { return programs && lexer.readBefore(start); }
   bool shareLoneName(const Token& token, ObjectRef& value, Token& next);
-  // `start`: the reader's mark where the list begins (where it stands).
-  // -1 when the list is not replayed here (then it is read), otherwise
-  // whether it failed, as parseParameters says.
-  // `use`: how the list's reading starts (see parseParameterTail).
+  // Lists and expressions run from their compiled forms (list_runs.cpp,
+  // over list_runner.h and expression_runner.h; ListReading is what those
+  // are given of the interpreter). `start`: the reader's mark where the list
+  // begins (where it stands). -1 when the list is not replayed here (then it
+  // is read), otherwise whether it failed, as parseParameters says. `use`:
+  // how the list's reading starts (see parseParameterTail).
+  struct ListReading;
   int replayArgumentList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
-  int replayCallFreeList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
-                         Arguments use);
-  // Where the expressions' names were looked up: `names` for a list without
-  // calls (ArgumentList::callFree), else `compiledValues` from `slots` on.
-  int replayItems(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
-                  std::size_t slots, const Object* const* names = nullptr);
-  bool continueAfterCall(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use,
-                         std::size_t sharedCount);
-  bool callAsLastArgument(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
-                          Arguments use);
-  bool afterCallArgument(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
-                         Arguments use, Object& value, Object& next, bool keptUsed);
-  void replayPlainItem(const ArgumentList& list, std::size_t item, bool share, ObjectArray& values);
-  void replayListEnd(const ArgumentList& list, const Lexer::Mark& start);
   // The arguments of a compiled call from the list bound to it (`bound`),
   // as parseParameters gives them for sharing: -1 when none is bound where
   // the reader stands or it is not replayed there (the list is then read,
@@ -148,70 +127,13 @@ class ParserState {
   // A call's arguments, read for sharing; from its bound list when the call
   // is a compiled one (`bound`, else null). True when reading failed.
   bool argumentsOf(ListBinding* bound, Object& arguments);
-  // Finds the list where the reader stands (`start`) and binds it; a call
-  // whose list was not found this many times stops asking.
-  static constexpr uint8_t kBindingMisses = 2;
-  const ArgumentList* bindList(ListBinding& bound, const Lexer::Mark& start);
-  // Kept expressions (compiled_expressions.cpp): their names' values are
-  // looked up first into `compiledValues` from `base` on, one slot per node;
-  // false when a name under an operator holds something else than a scalar
-  // (reading reports that in its own way).
-  bool lookUpCompiled(const CompiledExpression& expression, std::size_t base);
-  // The value reading gives, with its messages dated as reading dates them.
-  // `value`: the text of the value the expression begins with, if it does.
-  Object evaluateCompiled(const CompiledExpression& expression, std::size_t base, const Lexer::Mark& start,
-                          std::string_view value = {});
-  Object compiledValue(const CompiledExpression& expression, uint32_t node, std::size_t base,
-                       const Lexer::Mark& start, std::string_view value);
-  int64_t compiledNumber(const CompiledExpression& expression, uint32_t node, std::size_t base,
-                         const Lexer::Mark& start, std::string_view value);
-  Object compiledCall(const ExpressionNode& call, const Lexer::Mark& start);
-  std::vector<ObjectRef> compiledValues;
-  // Expressions without calls: nothing runs between looking their names up
-  // and computing, so the names' values are used where they stand, through
-  // plain pointers (`names`: one per node, see NameRoom). False when
-  // a name under an operator holds something else than a scalar.
-  bool lookUpNames(const CompiledExpression& expression, const Object** names);
-  Object evaluateCallFree(const CompiledExpression& expression, const Object* const* names,
-                          const Lexer::Mark& start, std::string_view value);
-  int64_t callFreeNumber(const CompiledExpression& expression, uint32_t root, const Object* const* names,
-                         const Lexer::Mark& start, std::string_view value);
-  // Room for the names of call-free expressions: one pointer per node, on
-  // the stack for the usual small ones.
-  class NameRoom {
-   public:
-    explicit NameRoom(std::size_t nodes) {
-      if (nodes > kLocal) {
-        large_ = std::make_unique<const Object*[]>(nodes);
-        names_ = large_.get();
-      }
-    }
-    NameRoom(const NameRoom&) = delete;
-    NameRoom& operator=(const NameRoom&) = delete;
-    const Object** names() { return names_; }
-
-   private:
-    static constexpr std::size_t kLocal = 16;
-    const Object* local_[kLocal];
-    const Object** names_ = local_;
-    std::unique_ptr<const Object*[]> large_;
-  };
-  // Slots taken from the end of `compiledValues` for one use, dropped when
-  // it ends.
-  struct ValueSlots {
-    std::vector<ObjectRef>& values;
-    std::size_t base;
-    ~ValueSlots() { values.resize(base); }
-  };
   // The number a compiled list with a numberRoot gives (`list`, where the
-  // reader stands at `start`; see list_replay.cpp); false when the list is
-  // to be read.
+  // reader stands at `start`); false when the list is to be read.
   bool numberOfList(const ArgumentList& list, const Lexer::Mark& start, int64_t& number);
   // A compiled condition that is a call alone ("(@empty(x))") or a call and
   // what computes from its value ("(@size(x) == 0)"), judged as
   // lookAtCondition judges it; kNotJudged, with nothing done, when the list
   // is to be read.
-  static constexpr int kNotJudged = -2;
   int conditionFromCall(const ArgumentList& list, const Lexer::Mark& start);
   // A compiled condition judged without an argument list around it, from
   // its operator's number or from its call's value, as lookAtCondition judges
@@ -221,6 +143,13 @@ class ParserState {
   // an argument list around it; false, with nothing done, when the list is to
   // be read.
   bool setCompiledNumber(const ArgumentList& list, const Lexer::Mark& start);
+  // The value of an argument that began with a call (`value`) computed from
+  // the continuation `list` kept; false, with nothing done, when what follows
+  // the call is to be read.
+  bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
+  // Slots for the names' values of kept expressions with calls, one per
+  // node, taken from the end for one use (see ValueSlots).
+  std::vector<ObjectRef> compiledValues;
   // The work steps spent inside calls made from expressions so far (see
   // callValue): a recording subtracts those made while it was recording.
   uint64_t stepsInCalls = 0;
@@ -282,21 +211,6 @@ class ParserState {
                           ContinuationRecording* recording = nullptr, const ArgumentList* kept = nullptr,
                           const Lexer::Mark* start = nullptr, CallBinding* binding = nullptr,
                           bool* keptUsed = nullptr);
-  bool useKeptContinuation(const ArgumentList& list, const Lexer::Mark& start, Object& value);
-  // Whether the call of `list` (replayed from `start`) ended where it ended
-  // when the list was kept, with room for its continuation's levels: only
-  // then may the kept continuation stand for reading what follows.
-  bool atKeptContinuation(const ArgumentList& list, const Lexer::Mark& start) const {
-    return lexer.offset() == list.callEndOffset &&
-           lexer.line() == static_cast<int32_t>(static_cast<uint32_t>(start.line) + list.callEndLineStep) &&
-           NestingGuard::hasRoom(list.continuation.groupDepth, NestingGuard::kExpressionLimit);
-  }
-  // What reading a continuation that is the call's value alone does: its
-  // work steps, and the reader past it.
-  void passKeptContinuation(const ArgumentList& list, const Lexer::Mark& start) {
-    WorkBudget::spend(list.continuationSteps);
-    lexer.replayMove(start, list.afterContinuation);
-  }
 
   // --- symbol statements (symbol_statements.cpp)
   void setStatement();

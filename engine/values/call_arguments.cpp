@@ -1,4 +1,4 @@
-#include "engine/parser/call_arguments.h"
+#include "engine/values/call_arguments.h"
 
 namespace KIV {
 

@@ -52,4 +52,14 @@ class CallArguments {
   std::size_t inUse_ = 0;
 };
 
+// Makes `parameters` an empty array; one kept from an earlier call keeps
+// its storage.
+inline void startArray(Object& parameters) {
+  if (parameters.kind() == ObjectKind::Array) {
+    parameters.array().clear();
+  } else {
+    parameters.reset(ObjectKind::Array);
+  }
+}
+
 }  // namespace KIV

@@ -1,4 +1,4 @@
-#include "engine/parser/call_outputs.h"
+#include "engine/values/call_outputs.h"
 
 namespace KIV {
 
