@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/source/replay_switch.h"
+#include "engine/compiled/compiled_switch.h"
 #include "fuzz_rendering.h"
 #include "fuzz_support.h"
 #include "host/host_functions.h"
@@ -40,11 +40,11 @@ struct Rendered {
 
 Rendered render(const std::string& text, bool replay, dorvil_fuzz::TemplateSource source) {
   Rendered result;
-  KIV::ReplaySwitch::set(replay);
+  KIV::CompiledSwitch::set(replay);
   progressLog = &result.progress;
   result.rendering = dorvil_fuzz::renderTemplate(text, source, kSteps, true);
   progressLog = nullptr;
-  KIV::ReplaySwitch::set(true);
+  KIV::CompiledSwitch::set(true);
   return result;
 }
 

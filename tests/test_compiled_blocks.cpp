@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/compiled/argument_list.h"
+#include "engine/compiled/compiled_switch.h"
 #include "engine/limits/work_budget.h"
 #include "engine/parser/parser.h"
-#include "engine/source/replay_switch.h"
 #include "support/harness.h"
 
 using dorvil_test::checkCases;
@@ -419,7 +419,7 @@ TEST(CompiledBlocks, BudgetRunsOutAtTheByteReadingStopsAt) {
         "@foreach i (1, 2, 3, 4, 5) {@if (!@empty(${i}) && @compare(${i}, 3) != 0) {${i}}@if (1 + (@size(${i})) > 1) {+}}",
         "@macro(m, v) {<@uc(${v})>}@foreach i (1, 2, 3, 4, 5) {@lc(@m(${i}) + 1)[@m(${i})]}"}) {
   auto renderUnder = [&](uint64_t steps, bool replay) {
-    KIV::ReplaySwitch::set(replay);
+    KIV::CompiledSwitch::set(replay);
     KIV::WorkBudget::set(steps);
     KIV::Buffer buffer(text.data(), text.size());
     KIV::Parser parser(buffer);
@@ -431,7 +431,7 @@ TEST(CompiledBlocks, BudgetRunsOutAtTheByteReadingStopsAt) {
       exhausted = true;
     }
     KIV::WorkBudget::set(0);
-    KIV::ReplaySwitch::set(true);
+    KIV::CompiledSwitch::set(true);
     return out.str() + (exhausted ? "|exhausted" : "|done");
   };
   for (uint64_t steps = 1; steps < 120; ++steps) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/source/replay_switch.h"
+#include "engine/compiled/compiled_switch.h"
 
 namespace KIV {
 
@@ -16,7 +16,7 @@ const BlockOp* BlockProgram::opAt(uint32_t offset, uint8_t state) const {
 }
 
 std::shared_ptr<BlockPrograms> BlockPrograms::make() {
-  return ReplaySwitch::on() ? std::make_shared<BlockPrograms>() : nullptr;
+  return CompiledSwitch::on() ? std::make_shared<BlockPrograms>() : nullptr;
 }
 
 BlockPrograms::Entry* BlockPrograms::find(uint64_t key) {

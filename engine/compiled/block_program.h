@@ -6,7 +6,7 @@
 // where the reader stands: the same output bytes, messages (with their lines
 // and token texts), progress, variables, work steps spent, and the reader
 // left in the same place and state. Reading stays the reference; a render
-// with compiled blocks switched off (see replay_switch.h) must give the same.
+// with compiled blocks switched off (see compiled_switch.h) must give the same.
 //
 // How the contract is kept:
 // - An op is only what reading one statement token does, recorded while that

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/compiled/compiled_switch.h"
 #include "engine/limits/nesting_guard.h"
 #include "engine/parser/macro_frame.h"
 #include "engine/parser/macro_messages.h"
@@ -327,7 +328,7 @@ namespace {
 
 bool ParserState::writesOnlyNames(const Macro& macro) const {
   if (macro.writesOnlyNames < 0) {
-    if (!ReplaySwitch::on()) return false;
+    if (!CompiledSwitch::on()) return false;
     macro.writesOnlyNames = learnWrites(macro, *functions);
   }
   return macro.writesOnlyNames != 0;

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "engine/source/buffer.h"
-#include "engine/source/replay_switch.h"
 #include "engine/source/token.h"
 #include "engine/source/reader_move.h"
 

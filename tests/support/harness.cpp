@@ -13,8 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/compiled/compiled_switch.h"
 #include "engine/parser/parser.h"
-#include "engine/source/replay_switch.h"
 #include "host/album_export.h"
 #include "host/host_functions.h"
 
@@ -179,14 +179,14 @@ Rendered render(const std::string& text, const Files& files) {
 void checkCases(const std::vector<Case>& cases) {
   for (const bool replay : {true, false}) {
     SCOPED_TRACE(replay ? "as rendered" : "reading every text each time");
-    KIV::ReplaySwitch::set(replay);
+    KIV::CompiledSwitch::set(replay);
     for (const Case& c : cases) {
       SCOPED_TRACE("case: " + c.name);
       Rendered result = render(c.text, c.files);
       EXPECT_EQ(result.output, c.output);
       EXPECT_EQ(result.messages, c.messages);
     }
-    KIV::ReplaySwitch::set(true);
+    KIV::CompiledSwitch::set(true);
   }
 }
 

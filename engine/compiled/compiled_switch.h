@@ -11,7 +11,7 @@
 
 namespace KIV {
 
-class ReplaySwitch {
+class CompiledSwitch {
  public:
   static bool on() { return state(); }
   static void set(bool on) { state() = on; }
