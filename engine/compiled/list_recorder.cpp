@@ -15,13 +15,13 @@ void ListRecorder::plainItem(const Token& token) {
   list_.afterName.push_back(lexer_.moveSince(start_));
 }
 
-void ListRecorder::stopAtCall(const Token& call, uint64_t spent, uint64_t inCalls) {
+void ListRecorder::stopAtCall(const Token& call) {
   list_.endsInCall = true;
   list_.callType = call.type;
   list_.callText = call.text;
   list_.callLineStep = static_cast<uint32_t>(call.line) - static_cast<uint32_t>(start_.line);
   list_.afterCall = lexer_.moveSince(start_);
-  completeHere(spent, inCalls);
+  completeHere();
 }
 
 bool ListRecorder::expression(const Token& first, const Object& next,
@@ -41,9 +41,10 @@ bool ListRecorder::expression(const Token& first, const Object& next,
   return true;
 }
 
-void ListRecorder::completeHere(uint64_t spent, uint64_t inCalls) {
+void ListRecorder::completeHere() {
   complete_ = true;
-  list_.steps = static_cast<uint32_t>(spent - spentAtStart_ - (inCalls - inCallsAtStart_));
+  list_.steps =
+      static_cast<uint32_t>(WorkBudget::spentSoFar() - spentAtStart_ - (stepsInCalls_ - inCallsAtStart_));
 }
 
 void ListRecorder::keepContinuation(ArgumentList& list, const ContinuationRecording& record,

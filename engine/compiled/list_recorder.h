@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compiled/argument_list.h"
+#include "engine/limits/work_budget.h"
 #include "engine/source/lexer.h"
 #include "engine/values/object.h"
 
@@ -28,11 +29,15 @@ struct ContinuationRecording {
 
 class ListRecorder {
  public:
-  // A list that starts at `start`; `spent`: the work steps spent so far,
-  // `inCalls`: those of them spent inside calls made from expressions (see
-  // completeHere).
-  ListRecorder(const Lexer& lexer, const Lexer::Mark& start, uint64_t spent, uint64_t inCalls)
-      : lexer_(lexer), start_(start), spentAtStart_(spent), inCallsAtStart_(inCalls) {}
+  // A list that starts at `start`. `stepsInCalls`: the interpreter's count
+  // of the work steps spent inside calls made from expressions (see
+  // completeHere), which it keeps while the recorder lives.
+  ListRecorder(const Lexer& lexer, const Lexer::Mark& start, const uint64_t& stepsInCalls)
+      : lexer_(lexer),
+        start_(start),
+        stepsInCalls_(stepsInCalls),
+        spentAtStart_(WorkBudget::spentSoFar()),
+        inCallsAtStart_(stepsInCalls) {}
   ListRecorder(const ListRecorder&) = delete;
   ListRecorder& operator=(const ListRecorder&) = delete;
 
@@ -48,7 +53,7 @@ class ListRecorder {
   // the list makes when it is replayed, then reading goes on as it comes.
   // Nothing after it is recorded, but the call's continuation (see
   // keepContinuation).
-  void stopAtCall(const Token& call, uint64_t spent, uint64_t inCalls);
+  void stopAtCall(const Token& call);
   // An expression just read: its first token `first`, the tokens it read
   // `tapped`, its lookahead `next`. False when it cannot be kept (see
   // compileExpression): the list is then recorded no further.
@@ -56,7 +61,7 @@ class ListRecorder {
   // The list is complete where the reader stands: what reading it spent is
   // kept, for its replays to spend, but for what the calls kept in its
   // expressions spent (they spend it themselves when they run again).
-  void completeHere(uint64_t spent, uint64_t inCalls);
+  void completeHere();
   // Read to its ")" with nothing but what an ArgumentList keeps, or up to a
   // call that it keeps the place of.
   bool complete() const { return complete_; }
@@ -68,6 +73,7 @@ class ListRecorder {
  private:
   const Lexer& lexer_;
   Lexer::Mark start_;
+  const uint64_t& stepsInCalls_;
   ArgumentList list_;
   bool complete_ = false;
   uint64_t spentAtStart_;

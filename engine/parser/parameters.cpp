@@ -50,7 +50,7 @@ bool ParserState::parseParametersAt(const Lexer::Mark& start, const ArgumentList
   }
   if (!mayCompileList(start)) return parseParameterTail(lexer.getSignificantToken(), parameters, use);
   const DepthCount open(openRecordings);
-  ListRecorder recorder(lexer, start, WorkBudget::spentSoFar(), stepsInCalls);
+  ListRecorder recorder(lexer, start, stepsInCalls);
   const bool failed = parseParameterTail(lexer.getSignificantToken(), parameters, use, &recorder);
   if (!failed && recorder.complete()) {
     recorder.list().end = lexer.moveSince(start);
@@ -123,7 +123,7 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         ++sharedCount;
         if (recorder) recorder->plainItem(token);
         if (next.type == TokenType::CloseParen) {
-          if (recorder) recorder->completeHere(WorkBudget::spentSoFar(), stepsInCalls);
+          if (recorder) recorder->completeHere();
           return false;
         }
         token = lexer.getSignificantToken();
@@ -135,42 +135,50 @@ bool ParserState::parseParameterTail(Token first, Object& parameters, Arguments 
         use = Arguments::Copied;
       }
     }
-    // A list that goes on with a call is kept up to the call, and with what
-    // follows the call's value in its argument when that can be kept too.
     if (recorder && isCall(token.type)) {
-      recorder->stopAtCall(token, WorkBudget::spentSoFar(), stepsInCalls);
-      ContinuationRecording record;
-      record.from = recorder->start();
-      ArgumentList& list = recorder->list();
-      recorder = nullptr;
       Object value;
-      Object next = evaluateFromCall(token.type, token.text, value, &record);
-      ListRecorder::keepContinuation(list, record, next);
+      Object next = recordCallArgument(token, value, *recorder);
+      recorder = nullptr;  // nothing after the call is recorded
       const int after = afterArgument(value, next, token, parameters);
       if (after != 0) return after == 2;
       continue;
     }
     Object value(token);
-    Object next;
-    if (recorder) {
-      // The tokens the expression reads are recorded, to keep it as a tree.
-      std::vector<Lexer::TappedToken> tapped;
-      {
-        const Lexer::TapScope tap(lexer, &tapped, recorder->start());
-        next = evaluateExpression(value);
-      }
-      if (!recorder->expression(token, next, tapped)) recorder = nullptr;
-    } else {
-      next = evaluateExpression(value);
-    }
+    Object next = recorder ? recordExpression(token, value, recorder) : evaluateExpression(value);
     const int after = afterArgument(value, next, token, parameters);
-    if (after == 1 && recorder) recorder->completeHere(WorkBudget::spentSoFar(), stepsInCalls);
+    if (after == 1 && recorder) recorder->completeHere();
     if (after != 0) return after == 2;
   }
   // A list cut off by the end of the input is not kept.
-  if (recorder && token.type == TokenType::CloseParen)
-    recorder->completeHere(WorkBudget::spentSoFar(), stepsInCalls);
+  if (recorder && token.type == TokenType::CloseParen) recorder->completeHere();
   return false;
+}
+
+// An argument that begins with a call, read while its list is recorded: the
+// list is kept up to the call, and with what follows the call's value in its
+// argument when that can be kept too. Gives the lookahead, as
+// evaluateFromCall does.
+Object ParserState::recordCallArgument(const Token& call, Object& value, ListRecorder& recorder) {
+  recorder.stopAtCall(call);
+  ContinuationRecording record;
+  record.from = recorder.start();
+  Object next = evaluateFromCall(call.type, call.text, value, &record);
+  ListRecorder::keepContinuation(recorder.list(), record, next);
+  return next;
+}
+
+// An expression argument read while its list is recorded: the tokens it
+// reads are recorded, to keep it as a tree; `recorder` is set to null when it
+// cannot be kept. Gives the lookahead, as evaluateExpression does.
+Object ParserState::recordExpression(const Token& first, Object& value, ListRecorder*& recorder) {
+  std::vector<Lexer::TappedToken> tapped;
+  Object next;
+  {
+    const Lexer::TapScope tap(lexer, &tapped, recorder->start());
+    next = evaluateExpression(value);
+  }
+  if (!recorder->expression(first, next, tapped)) recorder = nullptr;
+  return next;
 }
 
 // named := "(" id [","] [ expression { "," expression } ] ")"
@@ -211,7 +219,7 @@ bool ParserState::parseNamedParametersAt(const Lexer::Mark& start, const Argumen
   if (token.type == TokenType::Comma) token = lexer.getSignificantToken();
   if (!mayCompileList(start)) return parseParameterTail(std::move(token), parameters);
   const DepthCount open(openRecordings);
-  ListRecorder recorder(lexer, start, WorkBudget::spentSoFar(), stepsInCalls);
+  ListRecorder recorder(lexer, start, stepsInCalls);
   ArgumentList& list = recorder.list();
   list.name = name;
   Symbols::splitPlainName(name, list.nameMembers);  // leaves none when the name must be rendered

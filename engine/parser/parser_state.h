@@ -103,6 +103,8 @@ class ParserState {
   // `recorder`: the list is being recorded (see ListRecorder).
   bool parseParameterTail(Token first, Object& parameters, Arguments use = Arguments::Copied,
                           ListRecorder* recorder = nullptr);
+  Object recordCallArgument(const Token& call, Object& value, ListRecorder& recorder);
+  Object recordExpression(const Token& first, Object& value, ListRecorder*& recorder);
   // The list compiled where the reader stands (`here`), read in the way
   // `flavor` says (see ArgumentLists), or null; lists are compiled from a
   // reading again only.
