@@ -123,7 +123,7 @@ struct ArgumentList {
   std::vector<MemberPath> members;                // each name, cut at its dots
   // Each literal's value (null for a name or an expression), made once: a
   // replay that may share values gives this one, as it gives a plain name's
-  // (see replayPlainItem), and copies it otherwise.
+  // (see runPlainItem), and copies it otherwise.
   std::vector<ObjectRef> literals;
   std::vector<uint8_t> isLiteral;                 // the kind of each item (Item)
   std::vector<uint32_t> expression;               // an expression's index in `expressions`

@@ -95,8 +95,8 @@ bool useKeptContinuation(Reading r, const ArgumentList& list, const Lexer::Mark&
 // body that can write, a loop's list), and the list's own hold keeps it from
 // ever being taken as a value held alone.
 template <typename Reading>
-[[gnu::always_inline]] inline void replayPlainItem(Reading r, const ArgumentList& list, std::size_t item,
-                                                   bool share, ObjectArray& values) {
+[[gnu::always_inline]] inline void runPlainItem(Reading r, const ArgumentList& list, std::size_t item,
+                                                bool share, ObjectArray& values) {
   if (list.isLiteral[item] == ArgumentList::kLiteral) {
     const ObjectRef& literal = list.literals[item];
     values.push_back(share ? literal : ObjectRef::emplace(*literal));
@@ -116,7 +116,7 @@ template <typename Reading>
 
 // The parenthesis after the last item usually ends the list: the reader
 // already stands there.
-inline void replayListEnd(Lexer& lexer, const ArgumentList& list, const Lexer::Mark& start) {
+inline void passListEnd(Lexer& lexer, const ArgumentList& list, const Lexer::Mark& start) {
   if (list.afterName.empty() || list.afterName.back().endOffset != list.end.endOffset) {
     lexer.replayMove(start, list.end);
   }
@@ -213,8 +213,8 @@ bool continueAfterCall(Reading r, const ArgumentList& list, const Lexer::Mark& s
 // after another's (see lookUpCompiled), or into `names` for a list without
 // calls, and its items hold the expressions in that order.
 template <typename Reading>
-int replayItems(Reading r, const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
-                ArgumentUse use, std::size_t slots, const Object* const* names = nullptr) {
+int runListItems(Reading r, const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                 ArgumentUse use, std::size_t slots, const Object* const* names = nullptr) {
   std::size_t slot = slots;
   ObjectArray& values = parameters.array();
   if (values.capacity() < list.members.size()) values.reserve(list.members.size());
@@ -243,14 +243,14 @@ int replayItems(Reading r, const ArgumentList& list, const Lexer::Mark& start, O
     r.lexer().replayMove(start, list.afterName[i]);
     const bool share = use == ArgumentUse::MaySharePlainNames;
     if (share) ++sharedCount;
-    replayPlainItem(r, list, i, share, values);
+    runPlainItem(r, list, i, share, values);
   }
   if (list.endsInCall) {
     // The names' values are not held while the call runs.
     if (names == nullptr) r.values().resize(slots);
     return continueAfterCall(r, list, start, parameters, use, sharedCount) ? 1 : 0;
   }
-  replayListEnd(r.lexer(), list, start);
+  passListEnd(r.lexer(), list, start);
   return 0;
 }
 
@@ -258,8 +258,8 @@ int replayItems(Reading r, const ArgumentList& list, const Lexer::Mark& start, O
 // looked up to plain pointers (see lookUpNames). Out of line, so that the
 // room it takes costs the other lists nothing.
 template <typename Reading>
-[[gnu::noinline]] int replayCallFreeList(Reading r, const ArgumentList& list, const Lexer::Mark& start,
-                                         Object& parameters, ArgumentUse use) {
+[[gnu::noinline]] int runCallFreeList(Reading r, const ArgumentList& list, const Lexer::Mark& start,
+                                      Object& parameters, ArgumentUse use) {
   NameRoom room(list.expressionNodes);
   const Object** next = room.names();
   for (const CompiledExpression& expression : list.expressions) {
@@ -267,7 +267,7 @@ template <typename Reading>
     next += expression.nodes.size();
   }
   WorkBudget::spend(list.steps);
-  return replayItems(r, list, start, parameters, use, 0, room.names());
+  return runListItems(r, list, start, parameters, use, 0, room.names());
 }
 
 // Replays `list` from `start`, where the reader stands, into `parameters`
@@ -275,19 +275,19 @@ template <typename Reading>
 // otherwise whether it failed, as reading it says. `use`: how the list's
 // reading starts.
 template <typename Reading>
-int replayArgumentList(Reading r, const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
-                       ArgumentUse use) {
+int runCompiledList(Reading r, const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                    ArgumentUse use) {
   if ((!list.members.empty() || list.endsInCall) &&
       !NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) {
     return -1;
   }
   if (list.expressions.empty()) {
     WorkBudget::spend(list.steps);
-    return replayItems(r, list, start, parameters, use, r.values().size());
+    return runListItems(r, list, start, parameters, use, r.values().size());
   }
   // The expressions' names are looked up first, into slots dropped on the
   // way out: each expression's follow the one's before it.
-  if (list.callFree) return replayCallFreeList(r, list, start, parameters, use);
+  if (list.callFree) return runCallFreeList(r, list, start, parameters, use);
   ValueSlots slots{r.values(), r.values().size()};
   std::size_t next = slots.base;
   for (const CompiledExpression& expression : list.expressions) {
@@ -295,7 +295,7 @@ int replayArgumentList(Reading r, const ArgumentList& list, const Lexer::Mark& s
     next += expression.nodes.size();
   }
   WorkBudget::spend(list.steps);
-  return replayItems(r, list, start, parameters, use, slots.base);
+  return runListItems(r, list, start, parameters, use, slots.base);
 }
 
 // Finds the list where the reader stands (`start`) and binds it; null when
@@ -320,7 +320,7 @@ const ArgumentList* bindList(Reading r, ListBinding& bound, const Lexer::Mark& s
 // stands or it is not replayed there (the list is then read), otherwise
 // whether it failed. Binding a call's list saves looking it up on every
 // call. A plain list (names and literals alone, the usual one) is replayed
-// right here; any other goes through replayArgumentList.
+// right here; any other goes through runCompiledList.
 template <typename Reading>
 int argumentsFromBoundList(Reading r, ListBinding& bound, Object& parameters) {
   Lexer& lexer = r.lexer();
@@ -334,9 +334,9 @@ int argumentsFromBoundList(Reading r, ListBinding& bound, Object& parameters) {
   }
   startArray(parameters);
   if (!list->expressions.empty() || list->endsInCall) {
-    return replayArgumentList(r, *list, start, parameters, ArgumentUse::MaySharePlainNames);
+    return runCompiledList(r, *list, start, parameters, ArgumentUse::MaySharePlainNames);
   }
-  // As replayArgumentList: a list the nesting bound refuses is read, and
+  // As runCompiledList: a list the nesting bound refuses is read, and
   // reading reports it.
   if (!list->members.empty() && !NestingGuard::hasRoom(1, NestingGuard::kExpressionLimit)) return -1;
   WorkBudget::spend(list->steps);
@@ -346,9 +346,9 @@ int argumentsFromBoundList(Reading r, ListBinding& bound, Object& parameters) {
   if (values.capacity() < count) values.reserve(count);
   for (std::size_t item = 0; item != count; ++item) {
     lexer.replayMove(start, list->afterName[item]);
-    replayPlainItem(r, *list, item, true, values);
+    runPlainItem(r, *list, item, true, values);
   }
-  replayListEnd(lexer, *list, start);
+  passListEnd(lexer, *list, start);
   return 0;
 }
 
@@ -380,7 +380,7 @@ bool numberOfList(Reading r, const ArgumentList& list, const Lexer::Mark& start,
     number = callFreeNumber(r, expression, static_cast<uint32_t>(list.numberRoot), room.names(), start, {});
   }
   r.lexer().replayMove(start, list.afterName[0]);
-  replayListEnd(r.lexer(), list, start);
+  passListEnd(r.lexer(), list, start);
   return true;
 }
 
@@ -394,7 +394,7 @@ bool numberOfList(Reading r, const ArgumentList& list, const Lexer::Mark& start,
 // list is to be read.
 template <typename Reading>
 int conditionFromCall(Reading r, const ArgumentList& list, const Lexer::Mark& start) {
-  // As replayArgumentList: a list the nesting bound refuses is read.
+  // As runCompiledList: a list the nesting bound refuses is read.
   if (!NestingGuard::hasRoom(1 + list.groupDepth, NestingGuard::kExpressionLimit)) return kNotJudged;
   Lexer& lexer = r.lexer();
   WorkBudget::spend(list.steps);

@@ -53,9 +53,9 @@ struct ParserState::ListReading {
   int judgeCondition(const Object& parameters) { return state.judgeCondition(parameters); }
 };
 
-int ParserState::replayArgumentList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
-                                    Arguments use) {
-  return KIV::replayArgumentList(ListReading{*this}, list, start, parameters, use);
+int ParserState::runCompiledList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters,
+                                 Arguments use) {
+  return KIV::runCompiledList(ListReading{*this}, list, start, parameters, use);
 }
 
 int ParserState::argumentsFromBoundList(ListBinding& bound, Object& parameters) {

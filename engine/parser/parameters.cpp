@@ -40,7 +40,7 @@ bool ParserState::parseParametersAt(const Lexer::Mark& start, const ArgumentList
                                     Arguments use) {
   startArray(parameters);
   if (known != nullptr) {
-    const int replayed = replayArgumentList(*known, start, parameters, use);
+    const int replayed = runCompiledList(*known, start, parameters, use);
     if (replayed >= 0) return replayed != 0;
   }
   Token token = lexer.getSignificantToken();
@@ -198,7 +198,7 @@ bool ParserState::parseNamedParametersAt(const Lexer::Mark& start, const Argumen
   parameters.reset(ObjectKind::Array);
   if (known != nullptr) {
     name = known->name;
-    const int replayed = replayArgumentList(*known, start, parameters, Arguments::Copied);
+    const int replayed = runCompiledList(*known, start, parameters, Arguments::Copied);
     if (replayed >= 0) {
       if (replayedFrom != nullptr) *replayedFrom = known;
       return replayed != 0;

@@ -120,7 +120,7 @@ class ParserState {
   // is read), otherwise whether it failed, as parseParameters says. `use`:
   // how the list's reading starts (see parseParameterTail).
   struct ListReading;
-  int replayArgumentList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
+  int runCompiledList(const ArgumentList& list, const Lexer::Mark& start, Object& parameters, Arguments use);
   // The arguments of a compiled call from the list bound to it (`bound`),
   // as parseParameters gives them for sharing: -1 when none is bound where
   // the reader stands or it is not replayed there (the list is then read,
