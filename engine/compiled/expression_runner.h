@@ -200,10 +200,9 @@ Object compiledCall(Reading r, const ExpressionNode& node, const Lexer::Mark& st
   return value;
 }
 
-// An expression with calls, its names looked up into the values from `base`
-// on (see lookUpCompiled): a call alone (maybe in parentheses) keeps its
-// value too, and parentheses are entered as reading enters them, one nesting
-// level deeper, which the call's list sees.
+// The number of the subtree at `index` of an expression with calls, its
+// names looked up into the values from `base` on (see lookUpCompiled),
+// computed depth first, left before right, as reading computes it.
 template <typename Reading>
 int64_t compiledNumber(Reading r, const CompiledExpression& expression, uint32_t index, std::size_t base,
                        const Lexer::Mark& start, std::string_view value) {
@@ -246,6 +245,9 @@ int64_t compiledNumber(Reading r, const CompiledExpression& expression, uint32_t
   return result;
 }
 
+// The value of the same: a call alone (maybe in parentheses) keeps its value
+// too, as a name or a literal alone does, and parentheses are entered as
+// reading enters them, one nesting level deeper, which the call's list sees.
 template <typename Reading>
 Object compiledValue(Reading r, const CompiledExpression& expression, uint32_t index, std::size_t base,
                      const Lexer::Mark& start, std::string_view value) {
